@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "observe/ax.h"
+#include "observe/close_button_miss.h"
+#include "observe/close_button_frames.h"
+#include "observe/window_close_receiver.h"
+#include "observe/window_ref.h"
+#include "platform/platform.h"
+
+namespace dowsel {
+
+// Watches one running application's windows through its accessibility observer.
+// Owned by the engine; delayed retries hold it weakly.
+class AppWatcher : public std::enable_shared_from_this<AppWatcher> {
+ public:
+  // None when the pid is below 1 or the observer cannot be created (nothing is logged).
+  static std::shared_ptr<AppWatcher> create(const platform::RunningApplication& app, WindowCloseReceiver& engine,
+                                            const platform::Platform& platform);
+  ~AppWatcher();  // detaches the observer's run-loop source first
+  AppWatcher(const AppWatcher&) = delete;
+  AppWatcher& operator=(const AppWatcher&) = delete;
+
+  platform::ProcessId pid() const { return pid_; }
+  const std::string& name() const { return name_; }
+  const std::string& bundleID() const { return bundleID_; }
+  platform::TimePoint attachedAt() const { return attachedAt_; }
+
+  std::vector<Element> currentWindows();
+  std::vector<Element> standardWindows();
+  std::vector<Element> userWindows();
+  std::size_t trackedWindowCount() const { return watchedWindows_.size(); }
+  void resync();
+
+  // Close-button operations (close_buttons.cpp).
+  std::optional<WindowRef> closeButtonHit(platform::Point p) const;  // cached: no accessibility call
+  std::optional<WindowRef> liveCloseButtonHit(platform::Point p);
+  bool isCloseBlocked(const WindowRef& window);
+  std::optional<CloseButtonMiss> missReason(const WindowRef& window) const;
+
+  // The accessibility observer's callback; context is the watcher.
+  static void observerCallback(platform::Observer& observer, const Element& element, const std::string& notification,
+                               void* context);
+
+ private:
+  AppWatcher(const platform::RunningApplication& app, WindowCloseReceiver& engine, const platform::Platform& platform);
+  void handle(const std::string& notification, const Element& element);
+  void adopt(const Element& window);
+  void windowDestroyed(const Element& window);
+  bool refreshCloseButton(const Element& window, int attempt);
+
+  platform::TimePoint attachedAt_;
+  platform::ProcessId pid_ = 0;
+  std::string name_;
+  std::string bundleID_;
+  Element appElement_;
+  std::unique_ptr<platform::Observer> observer_;
+  std::unordered_set<WindowRef> watchedWindows_;
+  CloseButtonFrames closeButtonFrames_;
+  std::unordered_map<WindowRef, CloseButtonMiss> closeButtonMisses_;
+  std::unordered_set<WindowRef> confirmedStandard_;
+  std::unordered_set<WindowRef> noted_;
+  WindowCloseReceiver& engine_;
+  platform::Platform platform_;
+};
+
+}  // namespace dowsel

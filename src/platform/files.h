@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dowsel::platform {
+
+// An open file handle positioned at the end of its file.
+class AppendHandle {
+ public:
+  virtual ~AppendHandle() = default;
+  virtual bool write(std::string_view bytes) = 0;
+  virtual bool close() = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  virtual std::string homeDirectory() const = 0;
+  // Where per-user application folders live (macOS: ~/Library/Application Support).
+  virtual std::string applicationSupportDirectory() const = 0;
+  // Where the program's log lives (macOS: ~/Library/Logs). Created if missing, as macOS always has it.
+  virtual std::string logsDirectory() = 0;
+  // Folder of login items (Linux: the XDG autostart folder).
+  virtual std::string autostartDirectory() const = 0;
+
+  // The whole file, or none when it cannot be read.
+  virtual std::optional<std::string> readFile(const std::string& path) const = 0;
+  virtual bool fileExists(const std::string& path) const = 0;
+  virtual bool createDirectory(const std::string& path) = 0;  // with intermediate folders
+  // A temporary file in the same folder, flushed, then renamed over the target.
+  virtual bool writeAtomically(const std::string& path, std::string_view contents) = 0;
+  virtual bool createEmptyFile(const std::string& path) = 0;
+  virtual bool removeFile(const std::string& path) = 0;
+  // None when the file cannot be opened for writing.
+  virtual std::unique_ptr<AppendHandle> fileHandleForWriting(const std::string& path) = 0;
+};
+
+std::string joinPath(std::string_view folder, std::string_view component);
+
+}  // namespace dowsel::platform

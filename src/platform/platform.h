@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/accessibility.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/events.h"
+#include "platform/files.h"
+#include "platform/login_item.h"
+#include "platform/main_queue.h"
+#include "platform/notification_center.h"
+#include "platform/process.h"
+#include "platform/workspace.h"
+
+namespace dowsel::platform {
+
+// Every operating-system service the program reaches. A backend fills in what it has;
+// a service it lacks is null. The backend owns the services and outlives its binding.
+struct Platform {
+  Clock* clock = nullptr;
+  MainQueue* mainQueue = nullptr;
+  RunLoop* runLoop = nullptr;
+  NotificationCenter* notificationCenter = nullptr;
+  FileSystem* files = nullptr;
+  ConsoleStream* standardError = nullptr;
+  Accessibility* accessibility = nullptr;
+  Workspace* workspace = nullptr;
+  Events* events = nullptr;
+  ProcessInfo* processInfo = nullptr;
+  Application* application = nullptr;
+  LoginItem* loginItem = nullptr;
+};
+
+// A process binds one platform at start; tests bind a fresh one per test. The process-wide
+// singletons (Log, Activity) follow the bound platform and are made anew after a rebinding.
+void bind(const Platform& platform);
+const Platform& bound();
+// Changes with every bind(), so singletons can tell they belong to an earlier binding.
+std::uint64_t bindingGeneration();
+
+}  // namespace dowsel::platform

@@ -1,0 +1,148 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace dowsel::platform::sim {
+
+// How an application answers a polite quit request.
+enum class QuitResponse {
+  honours,   // terminate() answers true; it exits `quitAfter` later
+  declines,  // terminate() answers true; it keeps running
+  refuses,   // terminate() answers false (not delivered); it keeps running
+};
+
+struct AppSpec {
+  ProcessId pid = 0;
+  std::optional<std::string> bundleID;
+  std::optional<std::string> name;
+  ActivationPolicy policy = ActivationPolicy::regular;
+  Duration quitAfter = Duration::microseconds(500'000);
+  QuitResponse quit = QuitResponse::honours;
+  bool observerFails = false;  // AXObserverCreate fails for it
+  bool hung = false;           // every accessibility call to it times out
+};
+
+enum class CloseButtonKind {
+  normal,
+  none,      // the "AXCloseButton" read answers -25205
+  disabled,  // "AXEnabled" is false
+  noFrame,   // its "AXPosition" cannot be read
+};
+
+struct WindowSpec {
+  std::string id;  // unique for the session
+  ProcessId pid = 0;
+  std::string title;
+  std::optional<Rect> frame;  // none: 100,100,800,600 for the first window, each later one 30 further
+  std::string role = "AXWindow";
+  std::optional<std::string> subrole = "AXStandardWindow";  // none: the read answers -25205
+  CloseButtonKind closeButton = CloseButtonKind::normal;
+  bool silent = false;      // no "AXWindowCreated" goes out
+  bool unobserved = false;  // registering notifications on it fails
+};
+
+// Whose attribute an injected answer replaces.
+struct Target {
+  enum class Kind { window, closeButton, application };
+  Kind kind = Kind::window;
+  std::string windowID;  // window and closeButton
+  ProcessId pid = 0;     // application
+};
+
+// An injected answer to an attribute read.
+struct AttributeOverride {
+  enum class Kind { error, noValue, value };
+  Kind kind = Kind::error;
+  AXError error = axerror::success;
+  Value value = std::string();
+};
+
+// A simulated macOS session on a virtual clock: a stand-in for the operating system that the
+// program reaches through platform() and that tests and the replayer drive through the rest.
+// Nothing sleeps; time moves only through advanceBy/advanceTo.
+class Desktop {
+ public:
+  static constexpr ProcessId ownPID = 77;
+  static constexpr const char* ownBundleID = "app.dowsel.Dowsel";
+
+  // homeDirectory must exist; the program's files live below it by the Linux rules.
+  explicit Desktop(std::string homeDirectory);
+  ~Desktop();
+  Desktop(const Desktop&) = delete;
+  Desktop& operator=(const Desktop&) = delete;
+
+  // The services the program uses. Bind it with platform::bind(desktop.platform()).
+  const Platform& platform() const;
+  const std::string& homeDirectory() const;
+
+  // Time. advanceTo runs, in due order, everything due up to and including the new time.
+  TimePoint now() const;
+  void advanceBy(Duration d);
+  void advanceTo(TimePoint t);
+  // Runs what is due now (queued notifications, events), without moving the clock.
+  void runDue();
+
+  // Where the program's standard error goes (called on the log's thread). Default: discarded.
+  void setConsoleSink(std::function<void(std::string_view)> sink);
+
+  // Accessibility trust.
+  void setTrusted(bool trusted);
+
+  // Applications. Adding one launches it: the launch notification is queued now.
+  void addApplication(const AppSpec& app);
+  // The app exits by itself: its windows vanish without notifications; termination is announced.
+  void quitApplication(ProcessId pid);
+  void setFrontmost(std::optional<ProcessId> pid);
+  void setHung(ProcessId pid, bool hung);
+  void setOwnActivationPolicy(ActivationPolicy policy);
+  bool isRunning(ProcessId pid) const;
+  bool hasApplication(ProcessId pid) const;  // ever added, running or not
+  // Whether the program asked its own application object to terminate.
+  bool ownTerminationRequested() const;
+  // Polite quit requests delivered to pid so far.
+  int terminateRequests(ProcessId pid) const;
+
+  // Windows. Opening one queues "AXWindowCreated" to the app's observers (unless silent).
+  void openWindow(const WindowSpec& window);
+  // Closed without a click (cmd-W, a menu, the app itself): "AXUIElementDestroyed" goes out.
+  void closeWindow(const std::string& windowID);
+  void moveWindow(const std::string& windowID, Point origin);
+  void resizeWindow(const std::string& windowID, Size size);
+  void addSheet(const std::string& windowID);
+  void removeSheet(const std::string& windowID);
+  bool hasWindow(const std::string& windowID) const;  // open now
+  std::optional<Rect> windowFrame(const std::string& windowID) const;
+  // The close button sits at (x+8, y+6), 14 × 16, and moves with the window.
+  std::optional<Rect> closeButtonFrame(const std::string& windowID) const;
+
+  // Events: the pointer moves to the point and every global left-mouse-down monitor gets the event.
+  void click(Point at, ModifierFlags modifiers);
+  // A press on the centre of the window's close button.
+  void clickCloseButton(const std::string& windowID, ModifierFlags modifiers);
+
+  // Faults. With times, only the next `times` reads are replaced.
+  void overrideAttribute(const Target& target, const std::string& attribute, const AttributeOverride& answer,
+                         std::optional<int> times = std::nullopt);
+  void resetAttribute(const Target& target, const std::string& attribute);
+  // None: registration succeeds; otherwise it fails with this description.
+  void setLoginItemFailure(std::optional<std::string> description);
+  int loginItemRegistrations() const;
+
+  // Accessibility calls made so far, in all and by operation name
+  // ("copyAttributeValue", "createObserver", "addNotification", ...).
+  std::uint64_t accessibilityCallCount() const;
+  std::map<std::string, std::uint64_t> accessibilityCallsByOperation() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace dowsel::platform::sim
