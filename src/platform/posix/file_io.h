@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The file operations the host backend shares, answering the errno of a failure (0 on success) so that
+// callers can either report it in words or reduce it to success and failure.
+namespace dowsel::platform::posix {
+
+// Creates the folder and any missing parents; an existing folder is success.
+int makeDirectories(const std::string& path);
+// Writes to a new file in the target's folder, flushes it to disk, then renames it over the target, so
+// that a reader sees the old contents or the new, never a mixture.
+int replaceFileContents(const std::string& path, std::string_view contents);
+// Writes all of the bytes, resuming after partial writes and interrupted calls.
+int writeAll(int fd, std::string_view bytes);
+
+}  // namespace dowsel::platform::posix

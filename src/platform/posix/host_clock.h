@@ -1,0 +1,26 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "platform/clock.h"
+
+namespace dowsel::platform::posix {
+
+// The system's wall clock, counted from the Unix epoch in whole microseconds.
+class HostClock final : public Clock {
+ public:
+  TimePoint now() const override;
+  std::string timeOfDay(TimePoint t) const override;
+
+ private:
+  // The local time zone's offset from UTC, kept for one UTC hour at a time (offsets change only on the
+  // hour), so that formatting a time rarely consults the time-zone database. Both halves in one atomic
+  // word: the hour since the epoch in the high 32 bits, the offset in seconds in the low 32.
+  std::int32_t utcOffsetSeconds(std::int64_t secondsSinceEpoch) const;
+  mutable std::atomic<std::uint64_t> cachedOffset_{noCachedHour};
+  static constexpr std::uint64_t noCachedHour = std::uint64_t{0x80000000} << 32;
+};
+
+}  // namespace dowsel::platform::posix

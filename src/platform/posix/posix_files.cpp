@@ -1,0 +1,131 @@
+#include "platform/posix/posix_files.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "platform/posix/file_io.h"
+
+namespace dowsel::platform::posix {
+namespace {
+
+// Relative XDG folders are invalid and ignored, like unset ones.
+std::optional<std::string> folderVariable(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || value[0] != '/') return std::nullopt;
+  return std::string(value);
+}
+
+std::string passwordDatabaseHome() {
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+      found->pw_dir == nullptr) {
+    return {};
+  }
+  return found->pw_dir;
+}
+
+class FileAppendHandle final : public AppendHandle {
+ public:
+  explicit FileAppendHandle(int fd) : fd_(fd) {}
+  ~FileAppendHandle() override { close(); }
+
+  bool write(std::string_view bytes) override { return fd_ >= 0 && writeAll(fd_, bytes) == 0; }
+  bool close() override {
+    if (fd_ < 0) return false;
+    return ::close(std::exchange(fd_, -1)) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+Environment Environment::fromProcess() {
+  Environment environment;
+  const char* home = std::getenv("HOME");
+  environment.home = home != nullptr && home[0] != '\0' ? std::string(home) : passwordDatabaseHome();
+  environment.xdgConfigHome = folderVariable("XDG_CONFIG_HOME");
+  environment.xdgStateHome = folderVariable("XDG_STATE_HOME");
+  return environment;
+}
+
+PosixFileSystem::PosixFileSystem(Environment environment) : environment_(std::move(environment)) {}
+
+std::string PosixFileSystem::homeDirectory() const { return environment_.home; }
+
+std::string PosixFileSystem::applicationSupportDirectory() const {
+  return environment_.xdgConfigHome.value_or(joinPath(environment_.home, ".config"));
+}
+
+std::string PosixFileSystem::logsDirectory() {
+  std::string folder = environment_.xdgStateHome.value_or(joinPath(environment_.home, ".local/state"));
+  makeDirectories(folder);
+  return folder;
+}
+
+std::string PosixFileSystem::autostartDirectory() const {
+  return joinPath(applicationSupportDirectory(), "autostart");
+}
+
+std::optional<std::string> PosixFileSystem::readFile(const std::string& path) const {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  // One byte more than the size seen, so that the read finding the end needs no second buffer; and read on
+  // to the end, not just to that size, because the file may be growing.
+  const auto seen = ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+  std::string contents(seen + 1, '\0');
+  std::size_t length = 0;
+  for (;;) {
+    if (length == contents.size()) contents.resize(contents.size() * 2);
+    const ssize_t got = ::read(fd, contents.data() + length, contents.size() - length);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ::close(fd);
+      if (got < 0) return std::nullopt;
+      contents.resize(length);
+      return contents;
+    }
+    length += static_cast<std::size_t>(got);
+  }
+}
+
+bool PosixFileSystem::fileExists(const std::string& path) const {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+bool PosixFileSystem::createDirectory(const std::string& path) { return makeDirectories(path) == 0; }
+
+bool PosixFileSystem::writeAtomically(const std::string& path, std::string_view contents) {
+  return replaceFileContents(path, contents) == 0;
+}
+
+// Leaves an existing file as it is: the log only ever asks for a missing file, and a file created by someone
+// else in between must not lose its contents.
+bool PosixFileSystem::createEmptyFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  return ::close(fd) == 0;
+}
+
+bool PosixFileSystem::removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+std::unique_ptr<AppendHandle> PosixFileSystem::fileHandleForWriting(const std::string& path) {
+  // O_APPEND: every write lands at the end even when another writer appended meanwhile.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  return std::make_unique<FileAppendHandle>(fd);
+}
+
+}  // namespace dowsel::platform::posix
