@@ -1,0 +1,156 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/accessibility.h"
+#include "platform/events.h"
+#include "platform/geometry.h"
+#include "platform/process.h"
+#include "platform/time.h"
+
+// A session script as data: what the user and the applications do, in file order. The parser
+// produces it, the session replays it; nothing here knows how a desktop carries it out.
+namespace dowsel::replay {
+
+using platform::ActivationPolicy;
+using platform::Duration;
+using platform::ModifierFlags;
+using platform::ProcessId;
+
+struct StartDowsel {
+  bool trusted = true;
+};
+struct GrantAccess {};
+
+// The settings file's whole text, as a hand edit leaves it.
+struct WriteSettings {
+  std::string text;
+};
+struct DeleteSettings {};
+struct DeleteLog {};
+
+enum class QuitAnswer { honours, declines, refuses };
+
+struct LaunchApp {
+  ProcessId pid = 0;
+  std::optional<std::string> bundleID;
+  std::optional<std::string> name;
+  ActivationPolicy policy = ActivationPolicy::regular;
+  Duration quitAfter = Duration::microseconds(500'000);
+  QuitAnswer quit = QuitAnswer::honours;
+  bool noObserver = false;
+  bool hung = false;
+};
+struct QuitApp {
+  ProcessId pid = 0;
+};
+struct SetFrontmost {
+  std::optional<ProcessId> pid;  // none: no frontmost application
+};
+struct SetHung {
+  ProcessId pid = 0;
+  bool hung = true;
+};
+struct SetOwnPolicy {
+  ActivationPolicy policy = ActivationPolicy::accessory;
+};
+
+enum class CloseButton { normal, none, disabled, noFrame };
+
+struct OpenWindow {
+  std::string id;
+  ProcessId pid = 0;
+  std::string title;
+  std::optional<platform::Rect> frame;  // none: the desktop's default placement
+  std::string role = "AXWindow";
+  std::optional<std::string> subrole = "AXStandardWindow";
+  CloseButton closeButton = CloseButton::normal;
+  bool silent = false;
+  bool unobserved = false;
+};
+struct CloseWindow {
+  std::string id;
+};
+struct ClickCloseButton {
+  std::string id;
+  ModifierFlags modifiers = 0;
+};
+struct Click {
+  platform::Point at;
+  ModifierFlags modifiers = 0;
+};
+struct MoveWindow {
+  std::string id;
+  platform::Point origin;
+};
+struct ResizeWindow {
+  std::string id;
+  platform::Size size;
+};
+struct SetSheet {
+  std::string id;
+  bool present = true;
+};
+
+struct AxTarget {
+  enum class Kind { window, closeButton, application };
+  Kind kind = Kind::window;
+  std::string windowID;  // window and closeButton
+  ProcessId pid = 0;     // application
+};
+// What a read answers instead of the model's answer; Reset gives the model's answer back.
+struct AxError {
+  platform::AXError code = 0;
+};
+struct AxNoValue {};
+struct AxReset {};
+using AxAnswer = std::variant<AxError, AxNoValue, bool, double, std::string, AxReset>;
+
+struct OverrideAttribute {
+  AxTarget target;
+  std::string attribute;
+  AxAnswer answer;
+  std::optional<int> times;  // none: until reset
+};
+
+struct Wait {
+  Duration by;
+};
+struct AdvanceTo {
+  Duration sinceStart;
+};
+
+struct Show {
+  enum class What { activity, settings, watchers, axCalls };
+  What what = What::activity;
+};
+
+using Action = std::variant<StartDowsel, GrantAccess, WriteSettings, DeleteSettings, DeleteLog, LaunchApp, QuitApp,
+                            SetFrontmost, SetHung, SetOwnPolicy, OpenWindow, CloseWindow, ClickCloseButton, Click,
+                            MoveWindow, ResizeWindow, SetSheet, OverrideAttribute, Wait, AdvanceTo, Show>;
+
+struct Command {
+  int line = 0;  // 1-based, in the script's file
+  Action action;
+};
+
+struct Script {
+  std::string file;  // as named in messages
+  std::vector<Command> commands;
+};
+
+// "FILE:LINE: message".
+struct ScriptError {
+  std::string file;
+  int line = 0;
+  std::string message;
+
+  std::string text() const { return file + ":" + std::to_string(line) + ": " + message; }
+  bool operator==(const ScriptError&) const = default;
+};
+
+}  // namespace dowsel::replay
