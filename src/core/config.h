@@ -1,0 +1,63 @@
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace dowsel {
+
+// The user's settings. A plain value: every reader loads its own fresh copy from the settings file.
+struct Config {
+  enum class Mode { lastWindow, redDot };
+  enum class Escape { shift, option, none };
+
+  static constexpr std::string_view defaultApiBase = "https://dowsel.app";
+
+  bool live = true;
+  Mode mode = Mode::lastWindow;
+  std::set<std::string> armed;
+  bool armAll = false;
+  std::set<std::string> excluded;
+  Escape escape = Escape::shift;
+  std::string apiBase{defaultApiBase};
+
+  Config() = default;
+  Config(bool live, Mode mode, std::set<std::string> armed, bool armAll, std::set<std::string> excluded,
+         Escape escape, std::string apiBase = std::string(defaultApiBase));
+
+  bool operator==(const Config&) const = default;
+
+  // Exact, case-sensitive matches of the raw values.
+  static std::optional<Mode> modeFromRawValue(std::string_view raw);
+  static std::optional<Escape> escapeFromRawValue(std::string_view raw);
+
+  // Whether these settings allow quitting the app with this bundle identifier. The built-in never-quit
+  // list is the caller's to check.
+  bool mayQuit(const std::string& bundleID) const;
+  // One line for the log.
+  std::string summary() const;
+
+  // The settings file (config_file.cpp), on the bound platform's file system.
+  static std::string directory();
+  static std::string path();
+  // A fresh read of the file; the defaults when it cannot be read or is not UTF-8.
+  static Config load();
+  // The settings a file's text gives; the defaults when the text is not UTF-8.
+  static Config fromText(std::string_view text);
+  // Rewrites the whole file in its fixed form. Failures are silent.
+  void save() const;
+  // Writes the commented template when nothing is at path(); true when nothing was there.
+  static bool writeTemplateIfMissing();
+};
+
+std::string_view rawValue(Config::Mode mode);
+std::string_view rawValue(Config::Escape escape);
+
+// Bundle identifiers that are never quit, whatever the settings say.
+const std::set<std::string>& neverQuitBundleIDs();
+
+// Posted after the program itself rewrote the settings file.
+inline const std::string dowselConfigChanged = "DowselConfigChanged";
+
+}  // namespace dowsel
