@@ -1,0 +1,24 @@
+#include "platform/sim/ax_observers.h"
+
+namespace dowsel::platform::sim {
+
+void ObserverRegistry::add(const std::shared_ptr<ObserverCore>& observer) {
+  std::erase_if(observers_, [](const auto& weak) { return weak.expired(); });
+  observers_.push_back(observer);
+}
+
+void ObserverRegistry::post(ObjectKey registeredOn, const std::string& notification, ObjectKey about) {
+  for (const auto& weak : observers_) {
+    const auto observer = weak.lock();
+    if (!observer) continue;
+    const auto registration = observer->registrations.find({registeredOn, notification});
+    if (registration == observer->registrations.end()) continue;
+    time_.async([weak, notification, about, context = registration->second] {
+      const auto observer = weak.lock();
+      if (!observer || observer->owner == nullptr || !observer->source.attached() || !observer->callback) return;
+      observer->callback(*observer->owner, elementFor(about), notification, context);
+    });
+  }
+}
+
+}  // namespace dowsel::platform::sim

@@ -1,0 +1,156 @@
+#include "platform/sim/desktop.h"
+
+#include "platform/sim/session.h"
+
+namespace dowsel::platform::sim {
+namespace {
+ObjectKey applicationKey(const AppRecord& app) { return {ObjectKind::application, app.spec.pid}; }
+}  // namespace
+
+struct Desktop::State {
+  std::shared_ptr<Session> session;
+};
+
+Desktop::Desktop(std::string homeDirectory)
+    : state_(std::make_unique<State>(State{std::make_shared<Session>(homeDirectory)})) {}
+
+Desktop::~Desktop() {
+  // What the program left queued or registered may own program objects whose destructors
+  // still call the platform: let them go while all of it stands.
+  Session& s = *state_->session;
+  s.time.clear();
+  s.workspace.clearObservers();
+  s.events.clearMonitors();
+  s.time.clear();
+}
+
+const Platform& Desktop::platform() const { return state_->session->platform; }
+const std::string& Desktop::homeDirectory() const { return state_->session->home; }
+
+TimePoint Desktop::now() const { return state_->session->time.now(); }
+void Desktop::advanceBy(Duration d) { advanceTo(now() + d); }
+void Desktop::advanceTo(TimePoint t) { state_->session->time.advanceTo(t); }
+void Desktop::runDue() { advanceTo(now()); }
+
+void Desktop::setConsoleSink(std::function<void(std::string_view)> sink) {
+  state_->session->console.setSink(std::move(sink));
+}
+
+void Desktop::setTrusted(bool trusted) { state_->session->accessibility.setTrusted(trusted); }
+
+void Desktop::addApplication(const AppSpec& app) { state_->session->workspace.launch(app); }
+
+void Desktop::quitApplication(ProcessId pid) {
+  Session& s = *state_->session;
+  if (auto app = s.model.runningShared(pid)) s.workspace.exit(app);
+}
+
+void Desktop::setFrontmost(std::optional<ProcessId> pid) { state_->session->model.frontmost = pid; }
+
+void Desktop::setHung(ProcessId pid, bool hung) {
+  if (AppRecord* app = state_->session->model.running(pid)) app->spec.hung = hung;
+}
+
+void Desktop::setOwnActivationPolicy(ActivationPolicy policy) { state_->session->model.own().spec.policy = policy; }
+
+bool Desktop::isRunning(ProcessId pid) const { return state_->session->model.running(pid) != nullptr; }
+bool Desktop::hasApplication(ProcessId pid) const { return state_->session->model.everAdded(pid); }
+bool Desktop::ownTerminationRequested() const { return state_->session->application.terminationRequested(); }
+
+int Desktop::terminateRequests(ProcessId pid) const {
+  const auto& requests = state_->session->model.terminateRequests;
+  const auto it = requests.find(pid);
+  return it == requests.end() ? 0 : it->second;
+}
+
+void Desktop::openWindow(const WindowSpec& window) {
+  Session& s = *state_->session;
+  const WindowRecord* opened = s.model.openWindow(window);
+  if (opened == nullptr || window.silent) return;
+  const ObjectKey app = applicationKey(*opened->app);
+  s.observers.post(app, "AXWindowCreated", opened->key());
+  s.observers.post(app, "AXFocusedWindowChanged", opened->key());
+}
+
+void Desktop::closeWindow(const std::string& windowID) {
+  Session& s = *state_->session;
+  WindowRecord* window = s.model.window(windowID);
+  if (window == nullptr) return;
+  AppRecord& app = *window->app;
+  s.model.close(*window);
+  s.observers.post(window->key(), "AXUIElementDestroyed", window->key());
+  if (!app.windows.empty()) s.observers.post(applicationKey(app), "AXFocusedWindowChanged", app.windows.back()->key());
+}
+
+void Desktop::moveWindow(const std::string& windowID, Point origin) {
+  Session& s = *state_->session;
+  if (WindowRecord* window = s.model.window(windowID)) {
+    window->frame.origin = origin;
+    s.observers.post(window->key(), "AXWindowMoved", window->key());
+  }
+}
+
+void Desktop::resizeWindow(const std::string& windowID, Size size) {
+  Session& s = *state_->session;
+  if (WindowRecord* window = s.model.window(windowID)) {
+    window->frame.size = size;
+    s.observers.post(window->key(), "AXWindowResized", window->key());
+  }
+}
+
+void Desktop::addSheet(const std::string& windowID) {
+  Session& s = *state_->session;
+  if (WindowRecord* window = s.model.window(windowID)) s.model.addSheet(*window);
+}
+
+void Desktop::removeSheet(const std::string& windowID) {
+  Session& s = *state_->session;
+  if (WindowRecord* window = s.model.window(windowID)) s.model.removeSheet(*window);
+}
+
+bool Desktop::hasWindow(const std::string& windowID) const { return state_->session->model.window(windowID) != nullptr; }
+
+std::optional<Rect> Desktop::windowFrame(const std::string& windowID) const {
+  const WindowRecord* window = state_->session->model.window(windowID);
+  if (window == nullptr) return std::nullopt;
+  return window->frame;
+}
+
+std::optional<Rect> Desktop::closeButtonFrame(const std::string& windowID) const {
+  const WindowRecord* window = state_->session->model.window(windowID);
+  if (window == nullptr) return std::nullopt;
+  return window->closeButtonFrame();
+}
+
+void Desktop::click(Point at, ModifierFlags modifiers) { state_->session->events.click(at, modifiers); }
+
+void Desktop::clickCloseButton(const std::string& windowID, ModifierFlags modifiers) {
+  if (const auto button = closeButtonFrame(windowID)) {
+    click({button->origin.x + button->size.width / 2, button->origin.y + button->size.height / 2}, modifiers);
+  }
+}
+
+void Desktop::overrideAttribute(const Target& target, const std::string& attribute, const AttributeOverride& answer,
+                                std::optional<int> times) {
+  if (AttributeOverrides* overrides = state_->session->model.overridesFor(target)) {
+    overrides->set(attribute, answer, times);
+  }
+}
+
+void Desktop::resetAttribute(const Target& target, const std::string& attribute) {
+  if (AttributeOverrides* overrides = state_->session->model.overridesFor(target)) overrides->reset(attribute);
+}
+
+void Desktop::setLoginItemFailure(std::optional<std::string> description) {
+  state_->session->loginItem.setFailure(std::move(description));
+}
+
+int Desktop::loginItemRegistrations() const { return state_->session->loginItem.registrations(); }
+
+std::uint64_t Desktop::accessibilityCallCount() const { return state_->session->accessibility.callCount(); }
+
+std::map<std::string, std::uint64_t> Desktop::accessibilityCallsByOperation() const {
+  return state_->session->accessibility.callsByOperation();
+}
+
+}  // namespace dowsel::platform::sim

@@ -1,0 +1,177 @@
+#include "platform/sim/model.h"
+
+#include <algorithm>
+
+namespace dowsel::platform::sim {
+namespace {
+
+AttributeRead readOf(const AttributeOverride& answer) {
+  switch (answer.kind) {
+    case AttributeOverride::Kind::error: return {answer.error, std::nullopt};
+    case AttributeOverride::Kind::noValue: return {axerror::success, std::nullopt};
+    case AttributeOverride::Kind::value: return {axerror::success, answer.value};
+  }
+  return {axerror::failure, std::nullopt};
+}
+
+AppSpec ownSpec() {
+  AppSpec spec;
+  spec.pid = Desktop::ownPID;
+  spec.bundleID = Desktop::ownBundleID;
+  spec.name = "Dowsel";
+  spec.policy = ActivationPolicy::accessory;
+  return spec;
+}
+
+const Rect firstDefaultFrame{{100, 100}, {800, 600}};
+constexpr double defaultFrameStep = 30;
+
+}  // namespace
+
+void AttributeOverrides::set(const std::string& attribute, const AttributeOverride& answer,
+                             std::optional<int> times) {
+  if (times && *times <= 0) {
+    entries_.erase(attribute);
+    return;
+  }
+  entries_.insert_or_assign(attribute, Entry{answer, times});
+}
+
+void AttributeOverrides::reset(const std::string& attribute) { entries_.erase(attribute); }
+
+std::optional<AttributeRead> AttributeOverrides::take(std::string_view attribute) {
+  const auto it = entries_.find(attribute);
+  if (it == entries_.end()) return std::nullopt;
+  AttributeRead read = readOf(it->second.answer);
+  if (it->second.remaining && --*it->second.remaining == 0) entries_.erase(it);
+  return read;
+}
+
+Rect WindowRecord::closeButtonFrame() const { return {{frame.origin.x + 8, frame.origin.y + 6}, {14, 16}}; }
+
+Model::Model() {
+  apps_.push_back(std::make_shared<AppRecord>(AppRecord{ownSpec(), true, false, {}, {}}));
+}
+
+std::shared_ptr<AppRecord> Model::addApp(const AppSpec& spec) {
+  if (running(spec.pid) != nullptr) return nullptr;
+  auto app = std::make_shared<AppRecord>();
+  app->spec = spec;
+  apps_.push_back(app);
+  return app;
+}
+
+AppRecord* Model::running(ProcessId pid) const { return runningShared(pid).get(); }
+
+std::shared_ptr<AppRecord> Model::runningShared(ProcessId pid) const {
+  for (const auto& app : apps_) {
+    if (!app->terminated && app->spec.pid == pid) return app;
+  }
+  return nullptr;
+}
+
+std::vector<std::shared_ptr<AppRecord>> Model::runningApps() const {
+  std::vector<std::shared_ptr<AppRecord>> result;
+  for (const auto& app : apps_) {
+    if (!app->terminated) result.push_back(app);
+  }
+  return result;
+}
+
+bool Model::everAdded(ProcessId pid) const {
+  return std::any_of(apps_.begin(), apps_.end(), [pid](const auto& app) { return app->spec.pid == pid; });
+}
+
+void Model::exit(AppRecord& app) {
+  app.terminated = true;
+  for (WindowRecord* window : app.windows) {
+    window->open = false;
+    openWindows_.erase(window->spec.id);
+  }
+  app.windows.clear();
+  if (frontmost == app.spec.pid) frontmost.reset();
+}
+
+WindowRecord* Model::openWindow(const WindowSpec& spec) {
+  AppRecord* app = running(spec.pid);
+  if (app == nullptr || openWindows_.contains(spec.id)) return nullptr;
+  const double offset = defaultFrameStep * windowsOpened_++;
+  auto window = std::make_unique<WindowRecord>();
+  window->spec = spec;
+  window->frame = spec.frame.value_or(
+      Rect{{firstDefaultFrame.origin.x + offset, firstDefaultFrame.origin.y + offset}, firstDefaultFrame.size});
+  window->app = app;
+  window->object = nextObject_++;
+  window->closeButtonObject = nextObject_++;
+  objects_[window->object] = window.get();
+  objects_[window->closeButtonObject] = window.get();
+  app->windows.push_back(window.get());
+  openWindows_[spec.id] = window.get();
+  windows_.push_back(std::move(window));
+  return windows_.back().get();
+}
+
+WindowRecord* Model::window(const std::string& id) const {
+  const auto it = openWindows_.find(id);
+  return it == openWindows_.end() ? nullptr : it->second;
+}
+
+void Model::close(WindowRecord& window) {
+  window.open = false;
+  window.sheets.clear();
+  openWindows_.erase(window.spec.id);
+  std::erase(window.app->windows, &window);
+}
+
+void Model::addSheet(WindowRecord& window) {
+  const std::int64_t sheet = nextObject_++;
+  objects_[sheet] = &window;
+  window.sheets.push_back(sheet);
+}
+
+void Model::removeSheet(WindowRecord& window) {
+  if (!window.sheets.empty()) window.sheets.pop_back();
+}
+
+Resolved Model::resolve(ObjectKey key) const {
+  Resolved object{key};
+  if (key.kind == ObjectKind::application) {
+    object.app = running(static_cast<ProcessId>(key.id));
+    object.live = object.app != nullptr;
+    return object;
+  }
+  const auto it = objects_.find(key.id);
+  if (it == objects_.end()) return object;
+  WindowRecord* window = it->second;
+  const bool isPart = key.kind == ObjectKind::window ? key.id == window->object
+                      : key.kind == ObjectKind::closeButton
+                          ? key.id == window->closeButtonObject
+                          : std::find(window->sheets.begin(), window->sheets.end(), key.id) != window->sheets.end();
+  object.app = window->app->terminated ? nullptr : window->app;
+  object.window = window;
+  object.live = object.app != nullptr && window->open && isPart;
+  return object;
+}
+
+AttributeOverrides* Model::overridesFor(const Resolved& object) {
+  if (!object.live) return nullptr;
+  switch (object.key.kind) {
+    case ObjectKind::application: return &object.app->overrides;
+    case ObjectKind::window: return &object.window->overrides;
+    case ObjectKind::closeButton: return &object.window->closeButtonOverrides;
+    case ObjectKind::sheet: return nullptr;
+  }
+  return nullptr;
+}
+
+AttributeOverrides* Model::overridesFor(const Target& target) {
+  if (target.kind == Target::Kind::application) {
+    AppRecord* app = running(target.pid);
+    return app == nullptr ? nullptr : &app->overrides;
+  }
+  WindowRecord* open = window(target.windowID);
+  if (open == nullptr) return nullptr;
+  return target.kind == Target::Kind::window ? &open->overrides : &open->closeButtonOverrides;
+}
+
+}  // namespace dowsel::platform::sim

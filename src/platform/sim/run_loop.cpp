@@ -1,0 +1,56 @@
+#include "platform/sim/run_loop.h"
+
+#include <utility>
+
+namespace dowsel::platform::sim {
+namespace {
+
+// The platform's floor for a non-positive interval: 0.1 ms.
+constexpr Duration shortestInterval = Duration::microseconds(100);
+
+struct TimerState {
+  std::function<void()> block;
+  Duration interval;
+  bool valid = true;
+};
+
+class SimTimer final : public Timer {
+ public:
+  explicit SimTimer(std::shared_ptr<TimerState> state) : state_(std::move(state)) {}
+  ~SimTimer() override { state_->valid = false; }
+  void invalidate() override { state_->valid = false; }
+
+ private:
+  std::shared_ptr<TimerState> state_;
+};
+
+void scheduleTick(VirtualTime& time, std::shared_ptr<TimerState> state, TimePoint due) {
+  time.scheduleAt(due, [&time, state, due] {
+    if (!state->valid) return;
+    state->block();
+    if (!state->valid) return;
+    TimePoint next = due + state->interval;
+    while (next <= time.now()) next = next + state->interval;
+    scheduleTick(time, state, next);
+  });
+}
+
+}  // namespace
+
+void SimRunLoop::addSource(RunLoopSource& source) {
+  if (auto* sim = dynamic_cast<SimRunLoopSource*>(&source)) sim->setAttached(true);
+}
+
+void SimRunLoop::removeSource(RunLoopSource& source) {
+  if (auto* sim = dynamic_cast<SimRunLoopSource*>(&source)) sim->setAttached(false);
+}
+
+std::unique_ptr<Timer> SimRunLoop::scheduledTimer(Duration interval, std::function<void()> block) {
+  auto state = std::make_shared<TimerState>();
+  state->block = std::move(block);
+  state->interval = interval > Duration() ? interval : shortestInterval;
+  scheduleTick(time_, state, time_.now() + state->interval);
+  return std::make_unique<SimTimer>(state);
+}
+
+}  // namespace dowsel::platform::sim

@@ -1,0 +1,20 @@
+#include "platform/sim/session_services.h"
+
+namespace dowsel::platform::sim {
+
+void SimConsole::write(std::string_view bytes) {
+  std::lock_guard lock(mutex_);
+  if (sink_) sink_(bytes);
+}
+
+void SimConsole::setSink(std::function<void(std::string_view)> sink) {
+  std::lock_guard lock(mutex_);
+  sink_ = std::move(sink);
+}
+
+std::optional<std::string> SimLoginItem::registerMainApp() {
+  ++registrations_;
+  return failure_;
+}
+
+}  // namespace dowsel::platform::sim

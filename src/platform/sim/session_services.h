@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/login_item.h"
+#include "platform/process.h"
+#include "platform/sim/model.h"
+
+namespace dowsel::platform::sim {
+
+// Standard error, handed to whoever the desktop's driver chose. Written from the log's thread.
+class SimConsole final : public ConsoleStream {
+ public:
+  void write(std::string_view bytes) override;
+  void setSink(std::function<void(std::string_view)> sink);
+
+ private:
+  std::mutex mutex_;
+  std::function<void(std::string_view)> sink_;
+};
+
+class SimLoginItem final : public LoginItem {
+ public:
+  std::optional<std::string> registerMainApp() override;
+  void setFailure(std::optional<std::string> description) { failure_ = std::move(description); }
+  int registrations() const { return registrations_; }
+
+ private:
+  std::optional<std::string> failure_;
+  int registrations_ = 0;
+};
+
+class SimProcessInfo final : public ProcessInfo {
+ public:
+  ProcessId processIdentifier() const override { return Desktop::ownPID; }
+  std::optional<std::string> mainBundleIdentifier() const override { return Desktop::ownBundleID; }
+};
+
+// The program's own application object: its policy is the one the workspace lists for it.
+class SimApplication final : public Application {
+ public:
+  explicit SimApplication(Model& model) : model_(model) {}
+  void setActivationPolicy(ActivationPolicy policy) override { model_.own().spec.policy = policy; }
+  void terminate() override { terminationRequested_ = true; }
+  bool terminationRequested() const { return terminationRequested_; }
+
+ private:
+  Model& model_;
+  bool terminationRequested_ = false;
+};
+
+}  // namespace dowsel::platform::sim

@@ -1,0 +1,62 @@
+#include "platform/sim/virtual_time.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace dowsel::platform::sim {
+namespace {
+constexpr std::int64_t msPerDay = 24LL * 60 * 60 * 1000;
+constexpr std::int64_t sessionStartMs = 9LL * 60 * 60 * 1000;
+}  // namespace
+
+TimePoint VirtualTime::now() const {
+  return TimePoint::fromEpoch(Duration::microseconds(nowUs_.load(std::memory_order_relaxed)));
+}
+
+std::string VirtualTime::timeOfDay(TimePoint t) const {
+  const std::int64_t us = t.sinceEpoch().inMicroseconds();
+  // Floor division, so times before the session start still read as the previous milliseconds.
+  const std::int64_t ms = us / 1000 - (us % 1000 < 0 ? 1 : 0);
+  const std::int64_t ofDay = ((sessionStartMs + ms) % msPerDay + msPerDay) % msPerDay;
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", static_cast<int>(ofDay / 3'600'000),
+                static_cast<int>(ofDay / 60'000 % 60), static_cast<int>(ofDay / 1000 % 60),
+                static_cast<int>(ofDay % 1000));
+  return text;
+}
+
+void VirtualTime::async(std::function<void()> step) { scheduleAt(now(), std::move(step)); }
+
+void VirtualTime::asyncAfter(Duration delay, std::function<void()> step) {
+  scheduleAt(now() + std::max(delay, Duration()), std::move(step));
+}
+
+void VirtualTime::scheduleAt(TimePoint due, std::function<void()> step) {
+  steps_.emplace(std::pair(due.sinceEpoch().inMicroseconds(), scheduled_++), std::move(step));
+}
+
+void VirtualTime::advanceTo(TimePoint t) {
+  const std::int64_t target = t.sinceEpoch().inMicroseconds();
+  while (!steps_.empty()) {
+    auto first = steps_.begin();
+    const std::int64_t due = first->first.first;
+    if (due > std::max(target, nowUs_.load())) break;
+    std::function<void()> step = std::move(first->second);
+    steps_.erase(first);
+    if (due > nowUs_.load()) nowUs_.store(due);
+    step();
+  }
+  if (target > nowUs_.load()) nowUs_.store(target);
+}
+
+void VirtualTime::jump(Duration d) { nowUs_.fetch_add(std::max(d, Duration()).inMicroseconds()); }
+
+void VirtualTime::clear() {
+  // Dropping a step may schedule another (a destructor that cleans up); drop those too.
+  while (!steps_.empty()) {
+    auto dropped = std::move(steps_);
+    steps_.clear();
+  }
+}
+
+}  // namespace dowsel::platform::sim

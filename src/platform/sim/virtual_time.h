@@ -1,0 +1,42 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "platform/clock.h"
+#include "platform/main_queue.h"
+
+namespace dowsel::platform::sim {
+
+// The session's clock and its main queue. Time moves only through advanceTo and jump.
+class VirtualTime final : public Clock, public MainQueue {
+ public:
+  TimePoint now() const override;
+  // The session starts at 09:00:00.000 and the day wraps after 24 hours.
+  std::string timeOfDay(TimePoint t) const override;
+
+  void async(std::function<void()> step) override;
+  void asyncAfter(Duration delay, std::function<void()> step) override;
+  void scheduleAt(TimePoint due, std::function<void()> step);
+
+  // Runs, in due order, everything due up to and including t (or up to a later clock, when a
+  // blocked call moved it past t), then leaves the clock at the later of the two.
+  void advanceTo(TimePoint t);
+  // A call that blocked: the clock moves at once; what fell due meanwhile runs after the current step.
+  void jump(Duration d);
+  // Drops every queued step, so their captures go while the rest of the desktop still stands.
+  void clear();
+
+ private:
+  // Read by the log's thread when it stamps lines.
+  std::atomic<std::int64_t> nowUs_{0};
+  // Keyed by (due, order of scheduling): first scheduled runs first on ties.
+  std::map<std::pair<std::int64_t, std::uint64_t>, std::function<void()>> steps_;
+  std::uint64_t scheduled_ = 0;
+};
+
+}  // namespace dowsel::platform::sim
