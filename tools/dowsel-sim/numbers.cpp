@@ -54,6 +54,19 @@ std::optional<platform::Duration> parseSeconds(std::string_view text) {
   return platform::Duration::microseconds(micros);
 }
 
+std::string formatSeconds(platform::Duration d) {
+  const std::int64_t us = d.inMicroseconds();
+  const std::int64_t magnitude = us < 0 ? -us : us;
+  std::string text = (us < 0 ? "-" : "") + std::to_string(magnitude / 1'000'000);
+  if (const std::int64_t fraction = magnitude % 1'000'000; fraction != 0) {
+    std::string digits = std::to_string(fraction);
+    digits.insert(0, 6 - digits.size(), '0');
+    while (digits.back() == '0') digits.pop_back();
+    text += "." + digits;
+  }
+  return text;
+}
+
 std::optional<platform::ProcessId> parseProcessId(std::string_view text) {
   if (!allDigits(withoutSign(text, false))) return std::nullopt;
   return parseInteger<platform::ProcessId>(text, 10);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/accessibility.h"
@@ -13,6 +14,9 @@ namespace dowsel::replay {
 
 // Seconds: digits with an optional fraction ("2", "0.35"), rounded to the nearest microsecond.
 std::optional<platform::Duration> parseSeconds(std::string_view text);
+// The shortest decimal form of whole microseconds as seconds: "7.5", "12", "0.000001".
+std::string formatSeconds(platform::Duration d);
+
 // Decimal, optional sign, 32-bit ("0", "-3", "501").
 std::optional<platform::ProcessId> parseProcessId(std::string_view text);
 std::optional<platform::AXError> parseCode(std::string_view text);

@@ -1,0 +1,157 @@
+// dowsel-sim: replays a session script on the simulated desktop and prints what Dowsel logs.
+#include <stdlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "script_parser.h"
+#include "session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace dowsel::replay;
+
+constexpr int exitOK = 0;
+constexpr int exitOther = 1;
+constexpr int exitScript = 2;
+
+constexpr const char* usage =
+    "usage: dowsel-sim run FILE|- [--home DIR]\n"
+    "       dowsel-sim check FILE|-\n";
+
+struct Arguments {
+  std::string verb;
+  std::string file;
+  std::optional<std::string> home;
+};
+
+std::optional<Arguments> parseArguments(int argc, char** argv) {
+  Arguments arguments;
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "--home") {
+      if (i + 1 == argc || arguments.home) return std::nullopt;
+      arguments.home = argv[++i];
+    } else if (word.size() > 1 && word.front() == '-') {
+      return std::nullopt;
+    } else {
+      positional.push_back(word);
+    }
+  }
+  if (positional.size() != 2 || (positional[0] != "run" && positional[0] != "check")) return std::nullopt;
+  arguments.verb = positional[0];
+  arguments.file = positional[1];
+  return arguments;
+}
+
+std::optional<std::string> readScript(const std::string& file) {
+  std::ostringstream text;
+  if (file == "-") {
+    text << std::cin.rdbuf();
+    if (std::cin.bad()) return std::nullopt;
+    return text.str();
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  text << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return text.str();
+}
+
+// The folder a session lives in; a temporary one is removed when this goes.
+class Home {
+ public:
+  // A fresh temporary folder, or the given one, which must be missing or empty.
+  static std::optional<Home> make(const std::optional<std::string>& given, std::string& problem) {
+    std::error_code ec;
+    if (!given) {
+      std::string pattern = (fs::temp_directory_path(ec) / "dowsel-sim.XXXXXX").string();
+      if (ec || mkdtemp(pattern.data()) == nullptr) {
+        problem = std::string("cannot make a temporary home: ") + std::strerror(errno);
+        return std::nullopt;
+      }
+      return Home(fs::canonical(pattern, ec).string(), true);
+    }
+    fs::create_directories(*given, ec);
+    const fs::path path = fs::canonical(*given, ec);
+    if (ec) {
+      problem = "cannot use " + *given + " as home: " + ec.message();
+      return std::nullopt;
+    }
+    if (!fs::is_empty(path, ec) || ec) {
+      problem = *given + " is not empty: a session starts with no settings and no log";
+      return std::nullopt;
+    }
+    return Home(path.string(), false);
+  }
+
+  Home(Home&& other) noexcept : path_(std::move(other.path_)), temporary_(std::exchange(other.temporary_, false)) {}
+  Home& operator=(Home&&) = delete;
+  ~Home() {
+    std::error_code ec;
+    if (temporary_) fs::remove_all(path_, ec);
+  }
+
+  const std::string& path() const { return path_; }
+
+ private:
+  Home(std::string path, bool temporary) : path_(std::move(path)), temporary_(temporary) {}
+  std::string path_;
+  bool temporary_;
+};
+
+int run(const Arguments& arguments) {
+  const auto text = readScript(arguments.file);
+  if (!text) {
+    std::cerr << "dowsel-sim: cannot read " << arguments.file << "\n";
+    return exitOther;
+  }
+  const ParseResult parsed = parseScript(*text, arguments.file == "-" ? "<stdin>" : arguments.file);
+  for (const ScriptError& error : parsed.errors) std::cerr << error.text() << "\n";
+  if (!parsed.errors.empty()) return exitScript;
+  if (arguments.verb == "check") return exitOK;
+
+  std::string problem;
+  const auto home = Home::make(arguments.home, problem);
+  if (!home) {
+    std::cerr << "dowsel-sim: " << problem << "\n";
+    return exitOther;
+  }
+  std::optional<Failure> failure;
+  {
+    Session session(home->path(), std::cout);
+    failure = session.run(parsed.script);
+  }
+  if (!failure) return exitOK;
+  std::cerr << ScriptError{parsed.script.file, failure->line, failure->message}.text() << "\n";
+  return failure->scriptError ? exitScript : exitOther;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto arguments = parseArguments(argc, argv);
+  if (!arguments) {
+    std::cerr << usage;
+    return exitOther;
+  }
+  try {
+    return run(*arguments);
+  } catch (const std::exception& e) {
+    std::cerr << "dowsel-sim: " << e.what() << "\n";
+    return exitOther;
+  }
+}

@@ -1,0 +1,341 @@
+#include "session.h"
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <system_error>
+
+#include "console_output.h"
+#include "core/activity.h"
+#include "core/config.h"
+#include "core/log.h"
+#include "numbers.h"
+#include "platform/sim/desktop.h"
+#include "shell/app_delegate.h"
+#include "views.h"
+
+namespace dowsel::replay {
+namespace {
+
+namespace fs = std::filesystem;
+namespace sim = platform::sim;
+using Result = std::optional<Failure>;
+
+Result scriptError(std::string message) { return Failure{0, std::move(message), true}; }
+Result hostError(std::string message) { return Failure{0, std::move(message), false}; }
+
+std::string quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+sim::AppSpec appSpec(const LaunchApp& app) {
+  sim::AppSpec spec;
+  spec.pid = app.pid;
+  spec.bundleID = app.bundleID;
+  spec.name = app.name;
+  spec.policy = app.policy;
+  spec.quitAfter = app.quitAfter;
+  spec.quit = app.quit == QuitAnswer::honours    ? sim::QuitResponse::honours
+              : app.quit == QuitAnswer::declines ? sim::QuitResponse::declines
+                                                 : sim::QuitResponse::refuses;
+  spec.observerFails = app.noObserver;
+  spec.hung = app.hung;
+  return spec;
+}
+
+sim::WindowSpec windowSpec(const OpenWindow& window) {
+  sim::WindowSpec spec;
+  spec.id = window.id;
+  spec.pid = window.pid;
+  spec.title = window.title;
+  spec.frame = window.frame;
+  spec.role = window.role;
+  spec.subrole = window.subrole;
+  switch (window.closeButton) {
+    case CloseButton::normal: spec.closeButton = sim::CloseButtonKind::normal; break;
+    case CloseButton::none: spec.closeButton = sim::CloseButtonKind::none; break;
+    case CloseButton::disabled: spec.closeButton = sim::CloseButtonKind::disabled; break;
+    case CloseButton::noFrame: spec.closeButton = sim::CloseButtonKind::noFrame; break;
+  }
+  spec.silent = window.silent;
+  spec.unobserved = window.unobserved;
+  return spec;
+}
+
+sim::Target target(const AxTarget& t) {
+  sim::Target target;
+  switch (t.kind) {
+    case AxTarget::Kind::window: target.kind = sim::Target::Kind::window; break;
+    case AxTarget::Kind::closeButton: target.kind = sim::Target::Kind::closeButton; break;
+    case AxTarget::Kind::application: target.kind = sim::Target::Kind::application; break;
+  }
+  target.windowID = t.windowID;
+  target.pid = t.pid;
+  return target;
+}
+
+// Reset has no override; every other answer has one.
+std::optional<sim::AttributeOverride> attributeOverride(const AxAnswer& answer) {
+  using Kind = sim::AttributeOverride::Kind;
+  struct Visitor {
+    std::optional<sim::AttributeOverride> operator()(const AxError& e) const { return {{Kind::error, e.code, {}}}; }
+    std::optional<sim::AttributeOverride> operator()(const AxNoValue&) const { return {{Kind::noValue, 0, {}}}; }
+    std::optional<sim::AttributeOverride> operator()(const AxReset&) const { return std::nullopt; }
+    std::optional<sim::AttributeOverride> operator()(bool b) const { return {{Kind::value, 0, b}}; }
+    std::optional<sim::AttributeOverride> operator()(double d) const { return {{Kind::value, 0, d}}; }
+    std::optional<sim::AttributeOverride> operator()(const std::string& s) const { return {{Kind::value, 0, s}}; }
+  };
+  return std::visit(Visitor{}, answer);
+}
+
+}  // namespace
+
+struct Session::State {
+  State(const std::string& home, std::ostream& out) : output(out, home), desktop(home) {
+    platform::bind(desktop.platform());
+    generation = platform::bindingGeneration();
+    desktop.setConsoleSink([this](std::string_view bytes) { output.write(bytes); });
+  }
+
+  ~State() {
+    delegate.reset();
+    // Nothing queued may reach this desktop's console once it is gone.
+    if (platform::bindingGeneration() == generation) Log::shared().flush();
+  }
+
+  void flushLog() {
+    Log::shared().flush();
+    output.finish();
+  }
+
+  Result apply(const StartDowsel& start) {
+    desktop.setTrusted(start.trusted);
+    const platform::Platform& platform = desktop.platform();
+    platform.application->setActivationPolicy(ActivationPolicy::accessory);
+    delegate = std::make_unique<AppDelegate>(platform);
+    delegate->applicationDidFinishLaunching();
+    return {};
+  }
+
+  Result apply(const GrantAccess&) {
+    desktop.setTrusted(true);
+    return {};
+  }
+
+  Result apply(const WriteSettings& settings) {
+    const fs::path path = Config::path();
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << settings.text;
+    file.close();
+    if (!file) return hostError("settings: cannot write " + path.string());
+    return {};
+  }
+
+  Result apply(const DeleteSettings&) { return removeFile("no-settings", Config::path()); }
+
+  Result apply(const DeleteLog&) {
+    // Lines logged before the deletion belong to the old file.
+    Log::shared().flush();
+    return removeFile("delete-log", Log::path());
+  }
+
+  Result apply(const LaunchApp& app) {
+    if (app.pid == sim::Desktop::ownPID) return ownProcess("app");
+    if (desktop.isRunning(app.pid)) return scriptError("app: pid " + std::to_string(app.pid) + " is already running");
+    desktop.addApplication(appSpec(app));
+    return {};
+  }
+
+  Result apply(const QuitApp& quit) {
+    if (auto e = requireRunning("quit", quit.pid)) return e;
+    desktop.quitApplication(quit.pid);
+    return {};
+  }
+
+  Result apply(const SetFrontmost& front) {
+    if (front.pid && *front.pid != sim::Desktop::ownPID && !desktop.isRunning(*front.pid)) {
+      return notRunning("front", *front.pid);
+    }
+    desktop.setFrontmost(front.pid);
+    return {};
+  }
+
+  Result apply(const SetHung& hang) {
+    if (auto e = requireRunning(hang.hung ? "hang" : "unhang", hang.pid)) return e;
+    desktop.setHung(hang.pid, hang.hung);
+    return {};
+  }
+
+  Result apply(const SetOwnPolicy& own) {
+    desktop.setOwnActivationPolicy(own.policy);
+    return {};
+  }
+
+  Result apply(const OpenWindow& window) {
+    if (auto e = requireRunning("window", window.pid)) return e;
+    desktop.openWindow(windowSpec(window));
+    return {};
+  }
+
+  Result apply(const CloseWindow& close) {
+    if (auto e = requireOpen("close", close.id)) return e;
+    desktop.closeWindow(close.id);
+    sheets.erase(close.id);
+    return {};
+  }
+
+  Result apply(const ClickCloseButton& click) {
+    if (auto e = requireOpen("click-red", click.id)) return e;
+    if (!desktop.closeButtonFrame(click.id)) return scriptError("click-red: window " + quote(click.id) + " has no close button");
+    desktop.clickCloseButton(click.id, click.modifiers);
+    return {};
+  }
+
+  Result apply(const Click& click) {
+    desktop.click(click.at, click.modifiers);
+    return {};
+  }
+
+  Result apply(const MoveWindow& move) {
+    if (auto e = requireOpen("move", move.id)) return e;
+    desktop.moveWindow(move.id, move.origin);
+    return {};
+  }
+
+  Result apply(const ResizeWindow& resize) {
+    if (auto e = requireOpen("resize", resize.id)) return e;
+    desktop.resizeWindow(resize.id, resize.size);
+    return {};
+  }
+
+  Result apply(const SetSheet& sheet) {
+    const char* command = sheet.present ? "sheet" : "unsheet";
+    if (auto e = requireOpen(command, sheet.id)) return e;
+    // One sheet at a time, as on a Mac.
+    if (sheet.present == sheets.contains(sheet.id)) {
+      return scriptError(std::string(command) + ": window " + quote(sheet.id) +
+                         (sheet.present ? " already has a sheet" : " has no sheet"));
+    }
+    if (sheet.present) {
+      desktop.addSheet(sheet.id);
+      sheets.insert(sheet.id);
+    } else {
+      desktop.removeSheet(sheet.id);
+      sheets.erase(sheet.id);
+    }
+    return {};
+  }
+
+  Result apply(const OverrideAttribute& ax) {
+    if (ax.target.kind == AxTarget::Kind::application && !desktop.hasApplication(ax.target.pid)) {
+      return scriptError("ax: no application with pid " + std::to_string(ax.target.pid));
+    }
+    if (const auto answer = attributeOverride(ax.answer)) {
+      desktop.overrideAttribute(target(ax.target), ax.attribute, *answer, ax.times);
+    } else {
+      desktop.resetAttribute(target(ax.target), ax.attribute);
+    }
+    return {};
+  }
+
+  Result apply(const Wait& wait) {
+    desktop.advanceBy(wait.by);
+    return {};
+  }
+
+  Result apply(const AdvanceTo& at) {
+    const Duration now = desktop.now().sinceEpoch();
+    if (at.sinceStart < now) {
+      return scriptError("at: " + formatSeconds(at.sinceStart) + " s is in the past (the clock is at " +
+                         formatSeconds(now) + " s)");
+    }
+    desktop.advanceTo(platform::TimePoint::fromEpoch(at.sinceStart));
+    return {};
+  }
+
+  Result apply(const Show& show) {
+    std::string text;
+    switch (show.what) {
+      case Show::What::activity: text = activityView(Activity::shared().entries(), *desktop.platform().clock); break;
+      case Show::What::settings: {
+        auto settings = readSettings();
+        if (!settings) return hostError("show: cannot read " + Config::path());
+        text = settingsView(*settings);
+        break;
+      }
+      case Show::What::watchers: text = watchersView(delegate ? delegate->engine().watchers() : Engine::Watchers()); break;
+      case Show::What::axCalls: text = axCallsView(desktop.accessibilityCallCount()); break;
+    }
+    flushLog();
+    output.print(text);
+    return {};
+  }
+
+  // The file's text, none inside when there is no file; none at all when it cannot be read.
+  std::optional<std::optional<std::string>> readSettings() const {
+    const fs::path path = Config::path();
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+      if (ec) return std::nullopt;
+      return std::optional<std::string>();
+    }
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (!file) return std::nullopt;
+    return std::optional<std::string>(text.str());
+  }
+
+  static Result removeFile(const char* command, const fs::path& path) {
+    std::error_code ec;
+    fs::remove(path, ec);
+    if (ec) return hostError(std::string(command) + ": cannot delete " + path.string() + ": " + ec.message());
+    return {};
+  }
+
+  static Result ownProcess(const char* command) {
+    return scriptError(std::string(command) + ": pid " + std::to_string(sim::Desktop::ownPID) +
+                       " is Dowsel's own process");
+  }
+
+  static Result notRunning(const char* command, ProcessId pid) {
+    return scriptError(std::string(command) + ": no application with pid " + std::to_string(pid) + " is running");
+  }
+
+  Result requireRunning(const char* command, ProcessId pid) const {
+    if (pid == sim::Desktop::ownPID) return ownProcess(command);
+    if (!desktop.isRunning(pid)) return notRunning(command, pid);
+    return {};
+  }
+
+  Result requireOpen(const char* command, const std::string& id) const {
+    if (!desktop.hasWindow(id)) return scriptError(std::string(command) + ": window " + quote(id) + " is not open");
+    return {};
+  }
+
+  ConsoleOutput output;
+  sim::Desktop desktop;
+  std::uint64_t generation = 0;
+  std::unique_ptr<AppDelegate> delegate;
+  std::set<std::string> sheets;  // windows with a sheet up
+};
+
+Session::Session(const std::string& home, std::ostream& out) : state_(std::make_unique<State>(home, out)) {}
+
+Session::~Session() = default;
+
+std::optional<Failure> Session::run(const Script& script) {
+  for (const Command& command : script.commands) {
+    auto failure = std::visit([this](const auto& action) { return state_->apply(action); }, command.action);
+    if (failure) {
+      state_->flushLog();
+      failure->line = command.line;
+      return failure;
+    }
+  }
+  state_->flushLog();
+  return std::nullopt;
+}
+
+}  // namespace dowsel::replay

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "script.h"
+
+namespace dowsel::replay {
+
+// Why a replay stopped early.
+struct Failure {
+  int line = 0;
+  std::string message;
+  bool scriptError = true;  // the script asked for something impossible; otherwise the host failed us
+};
+
+// One session on a fresh simulated desktop, bound as the program's platform from construction
+// until the next binding. home must exist and hold neither settings nor log.
+class Session {
+ public:
+  Session(const std::string& home, std::ostream& out);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Replays the commands in file order and stops at the first that cannot be carried out. What was
+  // logged up to then has reached out when this returns.
+  std::optional<Failure> run(const Script& script);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace dowsel::replay
