@@ -1,0 +1,88 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/click_monitor.h"
+#include "engine/click_record.h"
+#include "engine/pending_report.h"
+#include "observe/app_watcher.h"
+#include "observe/close_button_miss.h"
+#include "observe/window_close_receiver.h"
+#include "observe/window_ref.h"
+#include "platform/platform.h"
+
+namespace dowsel {
+
+// The quit engine: follows the running applications, captures red-dot clicks, gathers window closes,
+// decides, terminates and verifies. Everything runs on the main thread. Owned through std::shared_ptr:
+// callbacks and delayed steps hold it weakly, verification checks strongly.
+class Engine final : public WindowCloseReceiver, public std::enable_shared_from_this<Engine> {
+ public:
+  using Watchers = std::map<platform::ProcessId, std::shared_ptr<AppWatcher>>;
+  using RecentClicks = std::unordered_map<WindowRef, ClickRecord>;
+  using Pending = std::map<platform::ProcessId, PendingReport>;
+  using TerminateAttempts = std::map<platform::ProcessId, platform::TimePoint>;
+
+  // No observer, no watcher, no log line: the engine does nothing until start().
+  static std::shared_ptr<Engine> create(const platform::Platform& platform);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // Hooks up the click monitor and the workspace, logs the settings and attaches to every regular
+  // application. Called once.
+  void start();
+
+  void appLaunched(const platform::WorkspaceNotification& notification);
+  void appTerminated(const platform::WorkspaceNotification& notification);
+
+  // The click monitor's entry point.
+  void handleClick(platform::Point at, platform::ModifierFlags modifiers);
+
+  void windowDestroyed(const WindowRef& ref, AppWatcher& watcher, bool hadCloseButton,
+                       std::optional<CloseButtonMiss> miss) override;
+
+  const Watchers& watchers() const { return watchers_; }
+  const TerminateAttempts& lastTerminateAttempt() const { return lastTerminateAttempt_; }
+  const RecentClicks& recentClicks() const { return recentClicks_; }
+  const Pending& pending() const { return pending_; }
+
+ private:
+  explicit Engine(const platform::Platform& platform);
+
+  platform::TimePoint now() const;
+  bool isWatchable(const platform::RunningApplication& app) const;
+  std::shared_ptr<AppWatcher> makeWatcher(const platform::RunningApplication& app);
+  void attachLaunched(const platform::RunningApplicationRef& app);
+
+  // Click capture.
+  void pruneClicks();
+  void record(const WindowRef& window, const AppWatcher& watcher, platform::ModifierFlags modifiers,
+              std::string_view how);
+  void scheduleSustainCheck(const WindowRef& window, platform::ProcessId pid, platform::Duration delay);
+  void sustainIfBlocked(const WindowRef& window, platform::ProcessId pid);
+
+  // Close reports and the decision.
+  void report(const PendingReport& pending, AppWatcher& watcher);
+
+  // Termination.
+  void terminate(const AppWatcher& watcher);
+  void verifyQuit(platform::ProcessId pid, const std::string& name, platform::TimePoint deadline);
+
+  platform::Platform platform_;
+  Watchers watchers_;
+  TerminateAttempts lastTerminateAttempt_;
+  ClickMonitor clickMonitor_;
+  RecentClicks recentClicks_;
+  Pending pending_;
+  platform::ProcessId ownPID_;
+  std::vector<platform::ObservationToken> workspaceObservers_;
+};
+
+}  // namespace dowsel
