@@ -1,0 +1,87 @@
+#include <string>
+#include <vector>
+
+#include "sim_fixture.h"
+
+namespace dowsel::platform::sim::testing {
+namespace {
+
+class SimTimeTest : public SimTest {
+ protected:
+  MainQueue& queue() { return *desktop.platform().mainQueue; }
+  // Records the step's name and the clock when it ran.
+  std::function<void()> step(std::string name) {
+    return [this, name] { ran.push_back(name + "@" + std::to_string(desktop.now().sinceEpoch().inMicroseconds())); };
+  }
+  std::vector<std::string> ran;
+};
+
+TEST_F(SimTimeTest, StepsRunInDueOrderFirstScheduledFirstOnTies) {
+  queue().asyncAfter(Duration::seconds(2), step("late"));
+  queue().async(step("now1"));
+  queue().asyncAfter(Duration::seconds(1), [this] {
+    step("one1")();
+    queue().asyncAfter(Duration::seconds(0.5), step("added"));  // falls due before "late"
+    queue().async(step("nowAgain"));                            // after "one2", scheduled earlier at 1 s
+  });
+  queue().asyncAfter(Duration::seconds(1), step("one2"));
+  queue().async(step("now2"));
+  EXPECT_TRUE(ran.empty()) << "nothing runs before the clock is driven";
+
+  desktop.advanceTo(at(2));
+  EXPECT_EQ(ran, (std::vector<std::string>{"now1@0", "now2@0", "one1@1000000", "one2@1000000",
+                                           "nowAgain@1000000", "added@1500000", "late@2000000"}));
+}
+
+TEST_F(SimTimeTest, AdvanceIncludesTheTargetAndLeavesTheClockThere) {
+  queue().asyncAfter(Duration::seconds(5), step("due"));
+  desktop.advanceTo(at(4.999999));
+  EXPECT_TRUE(ran.empty());
+  EXPECT_EQ(desktop.now(), at(4.999999));
+  desktop.advanceBy(Duration::microseconds(1));
+  EXPECT_EQ(ran, std::vector<std::string>{"due@5000000"});
+  desktop.advanceTo(at(7));
+  EXPECT_EQ(desktop.now(), at(7));
+}
+
+TEST_F(SimTimeTest, TimerTicksUntilInvalidatedFromItsOwnTick) {
+  int ticks = 0;
+  std::unique_ptr<Timer> timer;
+  timer = desktop.platform().runLoop->scheduledTimer(Duration::seconds(1), [&] {
+    if (++ticks == 4) timer->invalidate();
+  });
+  desktop.advanceTo(at(3.5));
+  EXPECT_EQ(ticks, 3);
+  desktop.advanceTo(at(10));
+  EXPECT_EQ(ticks, 4);
+}
+
+TEST_F(SimTimeTest, DroppingATimerStopsIt) {
+  int ticks = 0;
+  auto timer = desktop.platform().runLoop->scheduledTimer(Duration::seconds(1), [&] { ++ticks; });
+  desktop.advanceTo(at(1));
+  timer.reset();
+  desktop.advanceTo(at(5));
+  EXPECT_EQ(ticks, 1);
+}
+
+TEST_F(SimTimeTest, TimeOfDayStartsAtNineAndWraps) {
+  const struct {
+    std::int64_t us;
+    const char* text;
+  } cases[] = {
+      {0, "09:00:00.000"},
+      {1999, "09:00:00.001"},
+      {27'300'000, "09:00:27.300"},
+      {15LL * 3600 * 1'000'000, "00:00:00.000"},
+      {24LL * 3600 * 1'000'000 + 1'500'000, "09:00:01.500"},
+      {-1, "08:59:59.999"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(desktop.platform().clock->timeOfDay(TimePoint::fromEpoch(Duration::microseconds(c.us))), c.text)
+        << c.us;
+  }
+}
+
+}  // namespace
+}  // namespace dowsel::platform::sim::testing
