@@ -23,14 +23,14 @@ TimePoint HostClock::now() const {
 }
 
 std::int32_t HostClock::utcOffsetSeconds(std::int64_t secondsSinceEpoch) const {
-  const auto hour = static_cast<std::uint32_t>(static_cast<std::int32_t>(floorDivide(secondsSinceEpoch, 3600)));
+  const auto quarter = static_cast<std::uint32_t>(static_cast<std::int32_t>(floorDivide(secondsSinceEpoch, 900)));
   const std::uint64_t cached = cachedOffset_.load(std::memory_order_relaxed);
-  if (cached >> 32 == hour) return static_cast<std::int32_t>(static_cast<std::uint32_t>(cached));
+  if (cached >> 32 == quarter) return static_cast<std::int32_t>(static_cast<std::uint32_t>(cached));
 
   const auto seconds = static_cast<std::time_t>(secondsSinceEpoch);
   std::tm local{};
   const std::int32_t offset = ::localtime_r(&seconds, &local) ? static_cast<std::int32_t>(local.tm_gmtoff) : 0;
-  cachedOffset_.store(std::uint64_t{hour} << 32 | static_cast<std::uint32_t>(offset), std::memory_order_relaxed);
+  cachedOffset_.store(std::uint64_t{quarter} << 32 | static_cast<std::uint32_t>(offset), std::memory_order_relaxed);
   return offset;
 }
 

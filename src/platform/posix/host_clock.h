@@ -15,12 +15,13 @@ class HostClock final : public Clock {
   std::string timeOfDay(TimePoint t) const override;
 
  private:
-  // The local time zone's offset from UTC, kept for one UTC hour at a time (offsets change only on the
-  // hour), so that formatting a time rarely consults the time-zone database. Both halves in one atomic
-  // word: the hour since the epoch in the high 32 bits, the offset in seconds in the low 32.
+  // The local time zone's offset from UTC, kept for one UTC quarter hour at a time, so that formatting a
+  // time rarely consults the time-zone database. Offsets change only on UTC quarter hours: on the hour in
+  // most zones, on the half hour in Newfoundland. Both halves in one atomic word: the quarter hour since
+  // the epoch in the high 32 bits, the offset in seconds in the low 32.
   std::int32_t utcOffsetSeconds(std::int64_t secondsSinceEpoch) const;
-  mutable std::atomic<std::uint64_t> cachedOffset_{noCachedHour};
-  static constexpr std::uint64_t noCachedHour = std::uint64_t{0x80000000} << 32;
+  mutable std::atomic<std::uint64_t> cachedOffset_{noCachedQuarter};
+  static constexpr std::uint64_t noCachedQuarter = std::uint64_t{0x80000000} << 32;
 };
 
 }  // namespace dowsel::platform::posix

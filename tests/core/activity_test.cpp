@@ -1,0 +1,62 @@
+#include "core/activity.h"
+
+#include <gtest/gtest.h>
+
+#include "core_fixture.h"
+
+namespace dowsel {
+namespace {
+
+Activity::Entry entry(int n) {
+  return Activity::Entry{platform::TimePoint::fromEpoch(platform::Duration::seconds(n)),
+                         "App " + std::to_string(n),
+                         "com.example." + std::to_string(n),
+                         "red dot",
+                         n % 3,
+                         "quitting",
+                         n % 2 == 0};
+}
+
+class ActivityTest : public ::testing::Test {
+ protected:
+  platform::NotificationCenter center;
+  Activity activity{center};
+  int posts = 0;
+  platform::NotificationCenter::Token counter = center.addObserver(Activity::changed, [this] { ++posts; });
+};
+
+TEST_F(ActivityTest, KeepsTheNewest200NewestFirst) {
+  for (int n = 0; n <= 200; ++n) activity.record(entry(n));
+  ASSERT_EQ(activity.entries().size(), 200u);
+  EXPECT_EQ(activity.entries().front(), entry(200));
+  EXPECT_EQ(activity.entries()[1], entry(199));
+  EXPECT_EQ(activity.entries().back(), entry(1));
+  EXPECT_EQ(posts, 201);
+}
+
+TEST_F(ActivityTest, ObserverAlreadySeesTheNewEntry) {
+  activity.record(entry(1));
+  std::vector<Activity::Entry> seen;
+  center.addObserver(Activity::changed, [&] { seen = activity.entries(); });
+  activity.record(entry(2));
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen.front(), entry(2));
+}
+
+TEST(ActivityShared, BelongsToTheCurrentBinding) {
+  std::vector<Activity::Entry> first;
+  {
+    coretest::BoundPlatform platform;
+    int posts = 0;
+    platform.notificationCenter.addObserver(Activity::changed, [&] { ++posts; });
+    Activity::shared().record(entry(1));
+    EXPECT_EQ(&Activity::shared(), &Activity::shared());
+    EXPECT_EQ(Activity::shared().entries().size(), 1u);
+    EXPECT_EQ(posts, 1);
+  }
+  coretest::BoundPlatform next;
+  EXPECT_TRUE(Activity::shared().entries().empty());
+}
+
+}  // namespace
+}  // namespace dowsel

@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "core/config.h"
+#include "core_fixture.h"
+
+namespace dowsel {
+namespace {
+
+using Mode = Config::Mode;
+using Escape = Config::Escape;
+
+// --- The line grammar -------------------------------------------------------------------------------------
+
+struct GrammarCase {
+  const char* name;
+  std::string text;
+  std::function<void(Config&)> expectedChange;  // applied to the defaults
+};
+
+class Grammar : public ::testing::TestWithParam<GrammarCase> {};
+
+TEST_P(Grammar, ReadsTheSettings) {
+  Config expected;
+  GetParam().expectedChange(expected);
+  EXPECT_EQ(Config::fromText(GetParam().text), expected);
+}
+
+const auto unchanged = [](Config&) {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, Grammar,
+    ::testing::Values(
+        GrammarCase{"keyAndValueInCapitals", "MODE = RED-DOT", [](Config& c) { c.mode = Mode::redDot; }},
+        GrammarCase{"liveTrueInMixedCapitals", "live = false\nLive = TrUe", unchanged},
+        GrammarCase{"liveOne", "live = false\nlive = 1", unchanged},
+        GrammarCase{"liveYes", "live = yes", [](Config& c) { c.live = false; }},
+        GrammarCase{"liveOn", "live = on", [](Config& c) { c.live = false; }},
+        GrammarCase{"liveEmpty", "live =", [](Config& c) { c.live = false; }},
+        GrammarCase{"liveQuotedTrue", "live = \"true\"", [](Config& c) { c.live = false; }},
+        GrammarCase{"commentAfterIdentifier", "arm = com.example.App   # for testing",
+                    [](Config& c) { c.armed = {"com.example.App"}; }},
+        GrammarCase{"wholeLineComment", "# live = false\n  # mode = red-dot", unchanged},
+        GrammarCase{"equalsOnlyInsideComment", "live # = false", unchanged},
+        GrammarCase{"emptyValuesChangeNothing", "exclude =\narm =\narm =   # nothing", unchanged},
+        GrammarCase{"lineWithoutEquals", "exclude com.a\narm *\nlive false", unchanged},
+        GrammarCase{"furtherEqualsBelongToTheValue", "arm = a=b", [](Config& c) { c.armed = {"a=b"}; }},
+        GrammarCase{"unknownKeyAndEmptyKey", "= x\nlives = false\narmed = a", unchanged},
+        GrammarCase{"identifiersKeepTheirCapitals", "arm = Com.A\narm = com.a\nexclude = X.Y",
+                    [](Config& c) {
+                      c.armed = {"Com.A", "com.a"};
+                      c.excluded = {"X.Y"};
+                    }},
+        GrammarCase{"innerSpacesStay", "exclude = a b", [](Config& c) { c.excluded = {"a b"}; }},
+        GrammarCase{"unknownModeKeepsTheLastGoodOne", "mode = red-dot\nmode = redDot",
+                    [](Config& c) { c.mode = Mode::redDot; }},
+        GrammarCase{"lastLineWins", "mode = red-dot\nmode = last-window\nescape = none\nescape = OPTION",
+                    [](Config& c) { c.escape = Escape::option; }},
+        GrammarCase{"unknownEscapeIgnored", "escape = alt", unchanged},
+        GrammarCase{"armAccumulatesOnce", "arm = a\narm = b\narm = a", [](Config& c) { c.armed = {"a", "b"}; }},
+        GrammarCase{"armAllKeepsArmedIds", "arm = a\narm = *\narm = b",
+                    [](Config& c) {
+                      c.armAll = true;
+                      c.armed = {"a", "b"};
+                    }},
+        GrammarCase{"crLfLineEnds", "live = false\r\nmode = red-dot\r\narm = a\r\n",
+                    [](Config& c) {
+                      c.live = false;
+                      c.mode = Mode::redDot;
+                      c.armed = {"a"};
+                    }},
+        GrammarCase{"everyNewlineEndsALine",
+                    "live = false\u2028mode = red-dot\u0085arm = a\u2029exclude = b\vescape = none\farm = c\rarm = d",
+                    [](Config& c) {
+                      c.live = false;
+                      c.mode = Mode::redDot;
+                      c.armed = {"a", "c", "d"};
+                      c.excluded = {"b"};
+                      c.escape = Escape::none;
+                    }},
+        GrammarCase{"spaceSeparatorsAreTrimmed",
+                    "\u3000arm\u00a0=\u2003com.a\u202f\t\n\u205f\u1680exclude\u2000= com.b\u200a\u00a0",
+                    [](Config& c) {
+                      c.armed = {"com.a"};
+                      c.excluded = {"com.b"};
+                    }},
+        GrammarCase{"otherInvisiblesAreNotSpace", "arm = a\u200b\nexclude = \ufeffb",
+                    [](Config& c) {
+                      c.armed = {"a\u200b"};
+                      c.excluded = {"\ufeffb"};
+                    }},
+        GrammarCase{"nonAsciiIdentifier", "arm = com.exämple.✓", [](Config& c) { c.armed = {"com.exämple.✓"}; }},
+        GrammarCase{"byteOrderMarkSkipped", "\ufefflive = false", [](Config& c) { c.live = false; }},
+        GrammarCase{"empty", "", unchanged}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- The "api" key --------------------------------------------------------------------------------------
+
+struct ApiCase {
+  const char* value;
+  const char* expected;  // the default when the value is refused
+};
+
+class ApiBase : public ::testing::TestWithParam<ApiCase> {};
+
+TEST_P(ApiBase, AcceptsEncryptedOrThisMachineOnly) {
+  EXPECT_EQ(Config::fromText(std::string("api = ") + GetParam().value).apiBase, GetParam().expected);
+}
+
+constexpr const char* byDefault = "https://dowsel.app";
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ApiBase,
+    ::testing::Values(ApiCase{"https://updates.example.org", "https://updates.example.org"},
+                      ApiCase{"https://updates.example.org/", "https://updates.example.org"},
+                      ApiCase{"https://updates.example.org//", "https://updates.example.org/"},
+                      ApiCase{"http://localhost", "http://localhost"},
+                      ApiCase{"http://localhost/", "http://localhost"},
+                      ApiCase{"http://localhost:8080", "http://localhost:8080"},
+                      ApiCase{"http://localhost:8080/dowsel/", "http://localhost:8080/dowsel"},
+                      ApiCase{"http://localhost.example.org", byDefault},
+                      ApiCase{"http://localhost@example.org", byDefault},
+                      ApiCase{"http://localhost:@example.org", byDefault},
+                      ApiCase{"http://localhost:80@example.org", byDefault},
+                      ApiCase{"http://localhost:80.example.org", byDefault},
+                      ApiCase{"http://localhostexample.org", byDefault},
+                      ApiCase{"http://localhost?host=example.org", byDefault},
+                      ApiCase{"http://localhost\\@example.org", byDefault},
+                      ApiCase{"http://example.org", byDefault}, ApiCase{"HTTPS://example.org", byDefault},
+                      ApiCase{"HTTP://localhost", byDefault}, ApiCase{"ftp://example.org", byDefault},
+                      ApiCase{"", byDefault}));
+
+TEST(ApiBase, RefusedValueKeepsTheLastAcceptedOne) {
+  EXPECT_EQ(Config::fromText("api = https://a.example\napi = http://b.example").apiBase, "https://a.example");
+  EXPECT_EQ(Config::fromText("API = https://a.example\napi = https://b.example").apiBase, "https://b.example");
+}
+
+// --- Text that is not UTF-8 ------------------------------------------------------------------------------
+
+class NotUtf8 : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(NotUtf8, GivesTheDefaults) {
+  const std::string text = std::string("live = false\nmode = red-dot\narm = a\n") + GetParam() + "\nexclude = b";
+  EXPECT_EQ(Config::fromText(text), Config());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, NotUtf8,
+                         ::testing::Values("\xff", "\x80", "arm = \xc3", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80",
+                                           "\xf4\x90\x80\x80", "\xf8\x88\x80\x80\x80", "\xe2\x80", "\xc2\x20"));
+
+TEST(NotUtf8, CutShortAtTheVeryEnd) { EXPECT_EQ(Config::fromText("live = false\n\xe2\x80"), Config()); }
+
+// --- The file ----------------------------------------------------------------------------------------------
+
+class ConfigFile : public ::testing::Test {
+ protected:
+  std::string fileText() const { return platform.files.readFile(Config::path()).value_or("<no file>"); }
+  void writeFile(std::string_view text) {
+    platform.files.createDirectory(Config::directory());
+    platform.files.writeAtomically(Config::path(), text);
+  }
+
+  coretest::BoundPlatform platform;
+};
+
+TEST_F(ConfigFile, LivesInTheConfigFolder) {
+  EXPECT_EQ(Config::directory(), platform.home / ".config/Dowsel");
+  EXPECT_EQ(Config::path(), platform.home / ".config/Dowsel/config.txt");
+}
+
+TEST_F(ConfigFile, LoadReadsTheFile) {
+  writeFile("live = false\r\narm = com.a # hand edit\r\n");
+  Config expected;
+  expected.live = false;
+  expected.armed = {"com.a"};
+  EXPECT_EQ(Config::load(), expected);
+}
+
+TEST_F(ConfigFile, UnreadableOrMissingFileGivesTheDefaults) {
+  EXPECT_EQ(Config::load(), Config());
+  platform.files.createDirectory(Config::path());  // a folder where the file should be
+  EXPECT_EQ(Config::load(), Config());
+}
+
+TEST_F(ConfigFile, InvalidUtf8FileGivesTheDefaults) {
+  writeFile("live = false\n# caf\xe9\n");
+  EXPECT_EQ(Config::load(), Config());
+}
+
+struct SaveCase {
+  const char* name;
+  Config config;
+  std::string expectedText;
+};
+
+class ConfigSave : public ConfigFile, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(ConfigSave, WritesTheFixedFormAndReadsBackTheSame) {
+  GetParam().config.save();
+  EXPECT_EQ(fileText(), GetParam().expectedText);
+
+  Config readBack = GetParam().config;
+  if (readBack.armAll) readBack.armed.clear();  // not written under "arm = *"
+  readBack.apiBase = Config().apiBase;          // never written
+  EXPECT_EQ(Config::load(), readBack);
+}
+
+const std::string savedHead =
+    "# Dowsel configuration\n"
+    "#\n"
+    "# Edited by the app, and safe to edit by hand.\n"
+    "# Changes take effect immediately; no restart needed.\n"
+    "\n"
+    "# Master switch. Nothing is ever quit while this is false.\n";
+const std::string modeComments =
+    "# last-window : quit an app when its last window closes\n"
+    "# red-dot     : quit an app whenever its red dot is clicked\n";
+const std::string escapeComment = "# Which modifier closes a window without quitting: shift, option, none.\n";
+const std::string exclusionsComment = "# Apps to leave alone, on top of the built-in list.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    ArmingCases, ConfigSave,
+    ::testing::Values(
+        SaveCase{"armAllWritesOnlyTheStar",
+                 Config(true, Mode::lastWindow, {"com.x", "com.y"}, true, {"com.b", "com.A"}, Escape::shift,
+                        "https://elsewhere.example"),
+                 savedHead + "live = true\n\n" + modeComments + "mode = last-window\n\n" + escapeComment +
+                     "escape = shift\n\n# Every app, except the exclusions below.\narm = *\n\n" + exclusionsComment +
+                     "exclude = com.A\nexclude = com.b\n"},
+        SaveCase{"armedSorted", Config(false, Mode::redDot, {"com.b", "com.a", "com.B"}, false, {}, Escape::option),
+                 savedHead + "live = false\n\n" + modeComments + "mode = red-dot\n\n" + escapeComment +
+                     "escape = option\n\n# Only these apps may be quit.\narm = com.B\narm = com.a\narm = com.b\n\n" +
+                     exclusionsComment},
+        SaveCase{"nothingArmedNothingExcluded", Config(true, Mode::lastWindow, {}, false, {}, Escape::none),
+                 savedHead + "live = true\n\n" + modeComments + "mode = last-window\n\n" + escapeComment +
+                     "escape = none\n\n# Nothing armed — add `arm = <bundle id>` or `arm = *`.\n\n" +
+                     exclusionsComment}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConfigFile, SaveReplacesHandEditsWhole) {
+  writeFile("# my notes\napi = https://mine.example\nbogus line\n");
+  Config::load().save();
+  const std::string text = fileText();
+  EXPECT_EQ(text.find("my notes"), std::string::npos);
+  EXPECT_EQ(text.find("api"), std::string::npos);
+  EXPECT_EQ(text.find("bogus"), std::string::npos);
+}
+
+const std::string templateText =
+    "# Dowsel configuration\n"
+    "#\n"
+    "# Changes take effect immediately; no restart needed.\n"
+    "\n"
+    "# Master switch. Nothing is ever quit while this is false.\n"
+    "live = true\n"
+    "\n"
+    "# last-window : quit an app when its last window closes\n"
+    "# red-dot     : quit an app whenever its red dot is clicked\n"
+    "mode = last-window\n"
+    "\n"
+    "# What may be quit.\n"
+    "#   arm = *                  every app, except the exclusions below\n"
+    "#   arm = com.apple.Maps     just that one (repeatable) \u2014 use for testing\n"
+    "arm = *\n"
+    "\n"
+    "# Apps to leave alone, on top of the built-in list (Finder, Dock,\n"
+    "# System Settings, Control Center and the like are never quit).\n"
+    "# Good candidates are apps that keep working with no window open.\n"
+    "# exclude = com.apple.mail\n"
+    "# exclude = com.apple.Music\n"
+    "# exclude = com.spotify.client\n"
+    "\n"
+    "# Which modifier closes a window without quitting: shift, option, none.\n"
+    "# Not option by default \u2014 macOS already uses option-click on the red dot\n"
+    "# to close every window of an app, so combining the two leaves the app\n"
+    "# running with nothing open.\n"
+    "escape = shift";
+
+TEST_F(ConfigFile, TemplateIsWrittenOnceWhenMissing) {
+  EXPECT_TRUE(Config::writeTemplateIfMissing());
+  EXPECT_EQ(fileText(), templateText);
+
+  Config expected;
+  expected.armAll = true;
+  EXPECT_EQ(Config::load(), expected);
+
+  Config changed = expected;
+  changed.live = false;
+  changed.save();
+  EXPECT_FALSE(Config::writeTemplateIfMissing());
+  EXPECT_FALSE(Config::load().live);
+}
+
+TEST_F(ConfigFile, TemplateLeavesAnyExistingFileAlone) {
+  writeFile("");
+  EXPECT_FALSE(Config::writeTemplateIfMissing());
+  EXPECT_EQ(fileText(), "");
+
+  platform.files.removeFile(Config::path());
+  platform.files.createDirectory(Config::path());
+  EXPECT_FALSE(Config::writeTemplateIfMissing());
+}
+
+TEST_F(ConfigFile, WriteFailuresAreSilent) {
+  // A file where the settings folder should be: neither can be written, and nothing throws.
+  platform.files.createDirectory(platform.home / ".config");
+  platform.files.writeAtomically(Config::directory(), "in the way");
+  Config().save();
+  EXPECT_TRUE(Config::writeTemplateIfMissing());
+  EXPECT_EQ(Config::load(), Config());
+}
+
+TEST_F(ConfigFile, ReaderRacingAWriterSeesOldOrNewNeverAMixture) {
+  Config small;
+  small.armAll = true;
+  Config large(false, Mode::redDot, {}, false, {}, Escape::none);
+  for (int i = 0; i < 60; ++i) large.armed.insert("com.example.app" + std::to_string(i));
+  small.save();
+
+  std::atomic<bool> writing{true};
+  std::thread writer([&] {
+    for (int i = 0; i < 100; ++i) (i % 2 ? small : large).save();
+    writing = false;
+  });
+  int reads = 0;
+  int mixtures = 0;
+  for (; reads < 100'000 && (writing || reads == 0); ++reads) {
+    const Config seen = Config::load();
+    if (seen != small && seen != large) ++mixtures;
+  }
+  writer.join();
+  EXPECT_EQ(mixtures, 0) << "in " << reads << " reads";
+}
+
+}  // namespace
+}  // namespace dowsel

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "core/log.h"
+#include "platform/platform.h"
+#include "platform/posix/posix_files.h"
+#include "platform/posix_temporary_folder.h"
+
+namespace dowsel::coretest {
+
+// Stands still until told otherwise. The time of day is the time since the epoch modulo a day.
+class FixedClock final : public platform::Clock {
+ public:
+  platform::TimePoint now() const override { return now_; }
+  std::string timeOfDay(platform::TimePoint t) const override;
+  void set(platform::TimePoint t) { now_ = t; }
+
+ private:
+  platform::TimePoint now_;
+};
+
+// Keeps what the log writes to standard error. Written on the log's thread, read on the test's.
+class CapturingConsole final : public platform::ConsoleStream {
+ public:
+  void write(std::string_view bytes) override {
+    std::lock_guard lock(mutex_);
+    text_ += bytes;
+  }
+  std::string text() const {
+    std::lock_guard lock(mutex_);
+    return text_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::string text_;
+};
+
+// Real files under a fresh temporary home, a fixed clock, a captured console and a notification centre,
+// bound as the process's platform for the fixture's lifetime.
+struct BoundPlatform {
+  posixtest::TemporaryFolder home;
+  platform::posix::PosixFileSystem files{platform::posix::Environment{home.path(), std::nullopt, std::nullopt}};
+  FixedClock clock;
+  CapturingConsole console;
+  platform::NotificationCenter notificationCenter;
+
+  BoundPlatform() {
+    platform::Platform p;
+    p.clock = &clock;
+    p.files = &files;
+    p.standardError = &console;
+    p.notificationCenter = &notificationCenter;
+    platform::bind(p);
+  }
+  // Nothing queued may reach this console once it is gone.
+  ~BoundPlatform() { Log::shared().flush(); }
+};
+
+}  // namespace dowsel::coretest

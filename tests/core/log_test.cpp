@@ -1,0 +1,150 @@
+#include "core/log.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "core_fixture.h"
+
+namespace dowsel {
+namespace {
+
+using platform::Duration;
+using platform::TimePoint;
+
+// 12:34:56.789 on the fixture's clock.
+const TimePoint lunchtime = TimePoint::fromEpoch(Duration::microseconds(((12 * 60 + 34) * 60 + 56) * 1'000'000LL + 789'123));
+
+class LogTest : public ::testing::Test {
+ protected:
+  LogTest() { platform.clock.set(lunchtime); }
+
+  std::unique_ptr<Log> makeLog() {
+    return std::make_unique<Log>(platform.clock, platform.files, platform.console, path);
+  }
+  std::string fileText() const { return platform.files.readFile(path).value_or("<no file>"); }
+
+  coretest::BoundPlatform platform;
+  const std::string path = platform.home / "Dowsel.log";
+};
+
+struct ShapeCase {
+  const char* name;
+  std::function<void(Log&)> write;
+  const char* expected;
+};
+
+class LineShape : public LogTest, public ::testing::WithParamInterface<ShapeCase> {};
+
+TEST_P(LineShape, IsTheSameOnTheConsoleAndInTheFile) {
+  auto log = makeLog();
+  GetParam().write(*log);
+  log->flush();
+  EXPECT_EQ(platform.console.text(), GetParam().expected);
+  EXPECT_EQ(fileText(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, LineShape,
+    ::testing::Values(ShapeCase{"timestamped", [](Log& l) { l.write("x", true); }, "12:34:56.789  x\n"},
+                      ShapeCase{"untimestamped", [](Log& l) { l.write("x", false); }, "x\n"},
+                      ShapeCase{"separator", [](Log& l) { l.write("", false); }, "\n"},
+                      ShapeCase{"detail", [](Log& l) { l.detail("x"); }, "              x\n"},
+                      ShapeCase{"utf8", [](Log& l) { l.write("→ QUITTING Café — ✓", true); },
+                                "12:34:56.789  → QUITTING Café — ✓\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LogTest, TimestampIsTheTimeOfTheCall) {
+  auto log = makeLog();
+  log->write("first", true);
+  platform.clock.set(lunchtime + Duration::seconds(1.5));
+  log->write("second", true);
+  log->flush();
+  EXPECT_EQ(platform.console.text(), "12:34:56.789  first\n12:34:58.289  second\n");
+}
+
+TEST_F(LogTest, LinesKeepTheirCallOrder) {
+  auto log = makeLog();
+  std::string expected;
+  for (int i = 0; i < 5000; ++i) {
+    const std::string text = "line " + std::to_string(i);
+    if (i % 3 == 0) {
+      log->detail(text);
+      expected += "              " + text + "\n";
+    } else {
+      log->write(text, false);
+      expected += text + "\n";
+    }
+  }
+  log->flush();
+  EXPECT_EQ(platform.console.text(), expected);
+  EXPECT_EQ(fileText(), expected);
+}
+
+TEST_F(LogTest, CreatesAMissingFileAndAppendsToAnExistingOne) {
+  makeLog().reset();
+  EXPECT_EQ(fileText(), "");
+  platform.files.writeAtomically(path, "earlier\n");
+  auto log = makeLog();
+  log->write("later", false);
+  log->flush();
+  EXPECT_EQ(fileText(), "earlier\nlater\n");
+}
+
+TEST_F(LogTest, DeletedFileIsRecreatedByTheNextLine) {
+  auto log = makeLog();
+  log->write("before", false);
+  log->flush();
+  ASSERT_TRUE(platform.files.removeFile(path));
+  log->write("after", false);
+  log->write("again", false);
+  log->flush();
+  EXPECT_EQ(fileText(), "after\nagain\n");
+  EXPECT_EQ(platform.console.text(), "before\nafter\nagain\n");
+}
+
+TEST_F(LogTest, UnopenableFileStillGivesEveryLineOnTheConsole) {
+  ASSERT_TRUE(platform.files.createDirectory(path));  // a folder where the file should be
+  auto log = makeLog();
+  log->write("one", true);
+  log->detail("two");
+  log->write("", false);
+  log->flush();
+  EXPECT_EQ(platform.console.text(), "12:34:56.789  one\n              two\n\n");
+  EXPECT_EQ(platform.files.readFile(path), std::nullopt);
+}
+
+TEST_F(LogTest, DestroyingTheLogWritesWhatWasQueued) {
+  auto log = makeLog();
+  for (int i = 0; i < 100; ++i) log->write("x", false);
+  log.reset();
+  EXPECT_EQ(platform.console.text().size(), 200u);
+  EXPECT_EQ(fileText().size(), 200u);
+}
+
+TEST_F(LogTest, SharedLogWritesToTheBoundPlatformsStateFolder) {
+  EXPECT_EQ(Log::path(), platform.home / ".local/state/Dowsel.log");
+  log("hello");
+  detail("more");
+  Log::shared().write("", false);
+  Log::shared().flush();
+  const std::string expected = "12:34:56.789  hello\n              more\n\n";
+  EXPECT_EQ(platform.console.text(), expected);
+  EXPECT_EQ(platform.files.readFile(Log::path()), expected);
+}
+
+TEST(SharedLog, FollowsTheBinding) {
+  auto first = std::make_unique<coretest::BoundPlatform>();
+  log("to the first");
+  coretest::BoundPlatform second;
+  log("to the second");
+  // The first log was flushed when the second binding took over, with no flush of its own.
+  EXPECT_EQ(first->console.text(), "00:00:00.000  to the first\n");
+  Log::shared().flush();
+  EXPECT_EQ(second.console.text(), "00:00:00.000  to the second\n");
+  EXPECT_EQ(second.files.readFile(Log::path()), "00:00:00.000  to the second\n");
+}
+
+}  // namespace
+}  // namespace dowsel
