@@ -175,6 +175,7 @@ struct Session::State {
   Result apply(const OpenWindow& window) {
     if (auto e = requireRunning("window", window.pid)) return e;
     desktop.openWindow(windowSpec(window));
+    if (window.closeButton == CloseButton::none) withoutCloseButton.insert(window.id);
     return {};
   }
 
@@ -187,7 +188,9 @@ struct Session::State {
 
   Result apply(const ClickCloseButton& click) {
     if (auto e = requireOpen("click-red", click.id)) return e;
-    if (!desktop.closeButtonFrame(click.id)) return scriptError("click-red: window " + quote(click.id) + " has no close button");
+    if (withoutCloseButton.contains(click.id)) {
+      return scriptError("click-red: window " + quote(click.id) + " has no close button");
+    }
     desktop.clickCloseButton(click.id, click.modifiers);
     return {};
   }
@@ -319,6 +322,7 @@ struct Session::State {
   std::uint64_t generation = 0;
   std::unique_ptr<AppDelegate> delegate;
   std::set<std::string> sheets;  // windows with a sheet up
+  std::set<std::string> withoutCloseButton;
 };
 
 Session::Session(const std::string& home, std::ostream& out) : state_(std::make_unique<State>(home, out)) {}

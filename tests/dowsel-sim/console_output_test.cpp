@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "console_output.h"
+
+namespace dowsel::replay {
+namespace {
+
+TEST(AbbreviateHome, WritesTheHomeFolderAsATildeOnlyAsAWholePathComponent) {
+  const std::string home = "/tmp/h";
+  EXPECT_EQ(abbreviateHome("log file: /tmp/h/.local/state/Dowsel.log\n", home), "log file: ~/.local/state/Dowsel.log\n");
+  EXPECT_EQ(abbreviateHome("/tmp/h", home), "~");
+  EXPECT_EQ(abbreviateHome("(/tmp/h) and /tmp/h/a", home), "(~) and ~/a");
+  EXPECT_EQ(abbreviateHome("/tmp/h2/x /tmp/h.old /tmp/h_x", home), "/tmp/h2/x /tmp/h.old /tmp/h_x");
+  EXPECT_EQ(abbreviateHome("nothing here", home), "nothing here");
+}
+
+TEST(ConsoleOutput, FindsTheHomeFolderEvenWhenAWriteSplitsIt) {
+  std::ostringstream out;
+  ConsoleOutput console(out, "/tmp/h");
+  console.write("config: /tm");
+  EXPECT_EQ(out.str(), "");
+  console.write("p/h/.config\nnext: /tmp/");
+  EXPECT_EQ(out.str(), "config: ~/.config\n");
+  console.write("h");
+  console.print("show\n");  // show output comes after everything written before it
+  EXPECT_EQ(out.str(), "config: ~/.config\nnext: ~show\n");
+}
+
+}  // namespace
+}  // namespace dowsel::replay

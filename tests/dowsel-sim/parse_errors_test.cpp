@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "script_parser.h"
+
+namespace dowsel::replay {
+namespace {
+
+struct BadScript {
+  const char* script;
+  int line;
+  const char* message;
+};
+
+class ParseErrors : public ::testing::TestWithParam<BadScript> {};
+
+// Every bad line is named with its file and line, and says what is wrong with it.
+TEST_P(ParseErrors, NameTheLineAndTheProblem) {
+  const BadScript& bad = GetParam();
+  const ParseResult result = parseScript(bad.script, "t.dsim");
+  ASSERT_EQ(result.errors.size(), 1u) << bad.script;
+  EXPECT_EQ(result.errors[0].text(), "t.dsim:" + std::to_string(bad.line) + ": " + bad.message);
+}
+
+// Scripts of one bad line, after the declarations the line needs.
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParseErrors,
+    ::testing::Values(
+        BadScript{"clik 1 2", 1, "unknown command \"clik\""},
+        BadScript{"\"start\"", 1, "unknown command \"start\""},
+        BadScript{"start now", 1, "start: unexpected \"now\""},
+        BadScript{"start untrusted now", 1, "start: unexpected \"now\""},
+        BadScript{"start\nwait 1\nstart", 3, "start: Dowsel was already started on line 1"},
+        BadScript{"grant-access", 1, "grant-access: needs an earlier \"start untrusted\""},
+        BadScript{"start\ngrant-access", 2, "grant-access: needs an earlier \"start untrusted\""},
+        BadScript{"start untrusted\ngrant-access now", 2, "grant-access: unexpected \"now\""},
+        BadScript{"end", 1, "end: no settings block to end"},
+        BadScript{"settings now\nlive = true\nend", 1, "settings: unexpected \"now\""},
+        BadScript{"wait 1\nsettings\nlive = true\nend of it", 2, "settings: no \"end\" closes this block"},
+        BadScript{"no-settings now", 1, "no-settings: unexpected \"now\""},
+        BadScript{"delete-log all", 1, "delete-log: unexpected \"all\""},
+        BadScript{"app", 1, "app: missing PID"},
+        BadScript{"app 501 com.x", 1, "app: missing NAME"},
+        BadScript{"app x com.x X", 1, "app: bad process id \"x\""},
+        BadScript{"app 5.0 com.x X", 1, "app: bad process id \"5.0\""},
+        BadScript{"app 99999999999 com.x X", 1, "app: bad process id \"99999999999\""},
+        BadScript{"app 501 com.x X fast", 1, "app: unknown option \"fast\""},
+        BadScript{"app 501 com.x X \"hung\"", 1, "app: unknown option \"hung\""},
+        BadScript{"app 501 com.x X hung=1", 1, "app: unknown option \"hung=1\""},
+        BadScript{"app 501 com.x X accessory background", 1, "app: \"background\" conflicts with \"accessory\""},
+        BadScript{"app 501 com.x X hung hung", 1, "app: \"hung\" given twice"},
+        BadScript{"app 501 com.x X declines-quit refuses-quit", 1,
+                  "app: \"refuses-quit\" conflicts with \"declines-quit\""},
+        BadScript{"app 501 com.x X declines-quit quit-after=2", 1,
+                  "app: \"quit-after\" conflicts with \"declines-quit\""},
+        BadScript{"app 501 com.x X quit-after=soon", 1, "app: bad time \"soon\" (seconds such as 2 or 0.35)"},
+        BadScript{"quit", 1, "quit: missing PID"},
+        BadScript{"quit 501 502", 1, "quit: unexpected \"502\""},
+        BadScript{"hang me", 1, "hang: bad process id \"me\""},
+        BadScript{"front", 1, "front: missing PID"},
+        BadScript{"front nobody", 1, "front: bad process id \"nobody\""},
+        BadScript{"front \"none\"", 1, "front: bad process id \"none\""},
+        BadScript{"own admin", 1, "own: expected regular or accessory, not \"admin\""},
+        BadScript{"window w.1 501 T", 1, "window: bad window name \"w.1\" (letters, digits, - and _)"},
+        BadScript{"window \"w 1\" 501 T", 1, "window: bad window name \"w 1\" (letters, digits, - and _)"},
+        BadScript{"window w1 501", 1, "window: missing TITLE"},
+        BadScript{"window w1 x T", 1, "window: bad process id \"x\""},
+        BadScript{"window w1 501 My Doc", 1, "window: unknown option \"Doc\""},
+        BadScript{"window w1 501 T frame=1,2,3", 1, "window: bad frame \"1,2,3\" (X,Y,W,H)"},
+        BadScript{"window w1 501 T frame=1,2,3,4,5", 1, "window: bad frame \"1,2,3,4,5\" (X,Y,W,H)"},
+        BadScript{"window w1 501 T frame=1,2,-3,4", 1, "window: bad frame \"1,2,-3,4\" (X,Y,W,H)"},
+        BadScript{"window w1 501 T close=maybe", 1, "window: bad close= value \"maybe\" (none, disabled or no-frame)"},
+        BadScript{"window w1 501 T role=", 1, "window: role= needs a value"},
+        BadScript{"window w1 501 T subrole=", 1, "window: subrole= needs a value"},
+        BadScript{"window w1 501 T silent silent", 1, "window: \"silent\" given twice"},
+        BadScript{"window w1 501 T close=none close=disabled", 1, "window: \"close\" given twice"},
+        BadScript{"window w1 501 T size=3", 1, "window: unknown option \"size=3\""},
+        BadScript{"window w1 501 T\nwindow w1 502 U", 2, "window: window name \"w1\" already used on line 1"},
+        BadScript{"close", 1, "close: missing WID"},
+        BadScript{"close w1", 1, "close: unknown window \"w1\""},
+        BadScript{"close w1\nwindow w1 501 T", 1, "close: unknown window \"w1\""},
+        BadScript{"window w1 501 T\nclose w1 now", 2, "close: unexpected \"now\""},
+        BadScript{"window w1 501 T\nsheet w2", 2, "sheet: unknown window \"w2\""},
+        BadScript{"window w1 501 T\nclick-red w1 hyper", 2, "click-red: unknown modifier \"hyper\""},
+        BadScript{"window w1 501 T\nclick-red w1 \"shift\"", 2, "click-red: unknown modifier \"shift\""},
+        BadScript{"window w1 501 T\nclick-red w1 raw=0x1 raw=0x2", 2, "click-red: raw= given twice"},
+        BadScript{"window w1 501 T\nclick-red w1 raw=20000", 2,
+                  "click-red: bad raw flags \"20000\" (hexadecimal such as 0x20000)"},
+        BadScript{"window w1 501 T\nclick-red w1 raw=0x", 2,
+                  "click-red: bad raw flags \"0x\" (hexadecimal such as 0x20000)"},
+        BadScript{"click 1", 1, "click: missing Y"},
+        BadScript{"click a 2", 1, "click: bad number \"a\""},
+        BadScript{"click 1 2 shift raw=0xq", 1, "click: bad raw flags \"0xq\" (hexadecimal such as 0x20000)"},
+        BadScript{"window w1 501 T\nmove w1 1", 2, "move: missing Y"},
+        BadScript{"window w1 501 T\nmove w1 1 2 3", 2, "move: unexpected \"3\""},
+        BadScript{"window w1 501 T\nresize w1 -5 10", 2, "resize: bad width \"-5\""},
+        BadScript{"window w1 501 T\nresize w1 5 tall", 2, "resize: bad height \"tall\""},
+        BadScript{"window w1 501 T\nax w1 AXTitle", 2, "ax: missing VALUE"},
+        BadScript{"window w1 501 T\nax w1 AXTitel \"x\"", 2, "ax: unknown attribute \"AXTitel\""},
+        BadScript{"window w1 501 T\nax w1 AXTitle hello", 2,
+                  "ax: bad value \"hello\" (error:CODE, none, true, false, a number, a quoted text or reset)"},
+        BadScript{"window w1 501 T\nax w1 AXTitle error:abc", 2, "ax: bad error code \"abc\""},
+        BadScript{"window w1 501 T\nax w1 AXTitle error:", 2, "ax: bad error code \"\""},
+        BadScript{"window w1 501 T\nax w1.button AXEnabled false", 2,
+                  "ax: bad target \"w1.button\" (WID, WID.close or PID)"},
+        BadScript{"ax w2 AXTitle none", 1, "ax: unknown window \"w2\""},
+        BadScript{"ax w2.close AXEnabled false", 1, "ax: unknown window \"w2\""},
+        BadScript{"ax a.b.close AXEnabled false", 1, "ax: bad target \"a.b.close\" (WID, WID.close or PID)"},
+        BadScript{"window w1 501 T\nax w1 AXTitle none times=0", 2, "ax: bad count \"0\" (1 or more)"},
+        BadScript{"window w1 501 T\nax w1 AXTitle none times=2 times=3", 2, "ax: \"times\" given twice"},
+        BadScript{"window w1 501 T\nax w1 AXTitle reset times=2", 2, "ax: reset takes no times="},
+        BadScript{"window w1 501 T\nax w1 AXTitle none often", 2, "ax: unknown option \"often\""},
+        BadScript{"wait", 1, "wait: missing SECONDS"},
+        BadScript{"wait 1.", 1, "wait: bad time \"1.\" (seconds such as 2 or 0.35)"},
+        BadScript{"wait -1", 1, "wait: bad time \"-1\" (seconds such as 2 or 0.35)"},
+        BadScript{"wait 1234567890", 1, "wait: bad time \"1234567890\" (seconds such as 2 or 0.35)"},
+        BadScript{"at 1e3", 1, "at: bad time \"1e3\" (seconds such as 2 or 0.35)"},
+        BadScript{"at 5 6", 1, "at: unexpected \"6\""},
+        BadScript{"show", 1, "show: missing WHAT"},
+        BadScript{"show everything", 1,
+                  "show: unknown view \"everything\" (activity, settings, watchers or ax-calls)"},
+        BadScript{"window w1 501 \"T", 1, "unterminated quoted text"},
+        BadScript{"window w1 501 \"T\"x", 1, "a closing quote must be followed by a blank"},
+        BadScript{"window w1 501 a\"b\"", 1, "a quote may only begin a word"},
+        BadScript{"window w1 501 \"a\\nb\"", 1, "a backslash in quoted text must be followed by \" or \\"}));
+
+TEST(ParseScript, ReportsEveryBadLineAndKeepsGoing) {
+  const ParseResult result = parseScript("app x - -\nwait 1\nclik\n\nwait soon\n", "t.dsim");
+  ASSERT_EQ(result.errors.size(), 3u);
+  EXPECT_EQ(result.errors[0].line, 1);
+  EXPECT_EQ(result.errors[1].line, 3);
+  EXPECT_EQ(result.errors[2].line, 5);
+}
+
+TEST(ParseScript, ALineInsideASettingsBlockIsNeverAnError) {
+  const ParseResult result = parseScript("settings\nclik \"unterminated\nstart twice\nend\n", "t.dsim");
+  EXPECT_TRUE(result.errors.empty());
+}
+
+}  // namespace
+}  // namespace dowsel::replay
