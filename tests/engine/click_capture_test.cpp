@@ -1,0 +1,168 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/click_record.h"
+#include "engine_fixture.h"
+
+namespace dowsel::simtest {
+namespace {
+
+using ::testing::ElementsAre;
+namespace modifier = platform::modifier;
+
+TEST(ModifierSuffix, NamesTheHeldKeysInAFixedOrder) {
+  const std::pair<platform::ModifierFlags, std::string> rows[] = {
+      {0, ""},
+      {modifier::capsLock, ""},
+      {0x100, ""},
+      {modifier::shift, "  [shift — raw 0x20000]"},
+      {modifier::shift | modifier::option, "  [option+shift — raw 0xa0000]"},
+      {modifier::control | modifier::command, "  [command+control — raw 0x140000]"},
+      {modifier::shift | modifier::capsLock | 0x100, "  [shift — raw 0x30100]"},
+      {modifier::control | modifier::command | modifier::shift | modifier::option,
+       "  [option+shift+command+control — raw 0x1e0000]"},
+  };
+  for (const auto& [flags, suffix] : rows) EXPECT_EQ(modifierSuffix(flags), suffix) << std::hex << flags;
+}
+
+class ClickCaptureTest : public EngineTest {
+ protected:
+  // Notes (501) and Mail (502), each with one window whose close button is cached.
+  void SetUp() override {
+    addApp({.pid = 501, .bundleID = "com.example.Notes", .name = "Notes"});
+    addApp({.pid = 502, .bundleID = "com.example.Mail", .name = "Mail"});
+    desktop.openWindow(windowSpec("draft", 501, "Draft", platform::Rect{{100, 100}, {800, 600}}));
+    desktop.openWindow(windowSpec("inbox", 502, "Inbox", platform::Rect{{1000, 100}, {600, 400}}));
+    desktop.setFrontmost(std::nullopt);
+    startEngine();
+    advanceTo(10);
+    session.newLogLines();
+  }
+
+  // Makes the window's close button unreadable for its adoption and every retry, then readable again,
+  // so that only a live read can find it.
+  void openUncachedWindow(const std::string& id, platform::ProcessId pid, platform::Rect frame) {
+    const sim::Target closeButton{.kind = sim::Target::Kind::window, .windowID = id};
+    desktop.openWindow(windowSpec(id, pid, "Uncached", frame));  // adopted when its notification arrives
+    desktop.overrideAttribute(closeButton, "AXCloseButton", failure(platform::axerror::cannotComplete));
+    desktop.advanceBy(platform::Duration::seconds(5));
+    desktop.resetAttribute(closeButton, "AXCloseButton");
+    session.newLogLines();
+  }
+};
+
+TEST_F(ClickCaptureTest, AClickElsewhereCostsNoAccessibilityCall) {
+  const auto before = desktop.accessibilityCallCount();
+  desktop.click({50, 50}, 0);
+  desktop.click({500, 400}, modifier::shift);
+  desktop.runDue();
+  EXPECT_EQ(desktop.accessibilityCallCount(), before);
+  EXPECT_TRUE(engine->recentClicks().empty());
+  EXPECT_TRUE(session.newLogLines().empty());
+}
+
+TEST_F(ClickCaptureTest, ACachedHitReadsOnlyTheTitleForTheLog) {
+  const auto before = desktop.accessibilityCallCount();
+  desktop.clickCloseButton("inbox", modifier::option | modifier::shift);
+  desktop.runDue();
+  EXPECT_EQ(desktop.accessibilityCallCount(), before + 1);
+  EXPECT_THAT(session.newLogLines(),
+              ElementsAre(at(10, "red dot clicked — Mail \"Inbox\"  (cached)  [option+shift — raw 0xa0000]")));
+  ASSERT_EQ(engine->recentClicks().size(), 1u);
+  const ClickRecord& click = engine->recentClicks().begin()->second;
+  EXPECT_EQ(click.pid, 502);
+  EXPECT_EQ(click.modifiers, modifier::option | modifier::shift);
+  EXPECT_EQ(click.expiry - click.at, platform::Duration::seconds(2));
+  EXPECT_FALSE(click.sustained);
+}
+
+TEST_F(ClickCaptureTest, TheLiveReadIsForTheFrontmostAppOnly) {
+  const platform::Rect frame{{100, 800}, {400, 300}};
+  openUncachedWindow("memo", 501, frame);
+  const platform::Point onCloseButton{frame.origin.x + 15, frame.origin.y + 14};
+
+  desktop.setFrontmost(502);
+  const auto before = desktop.accessibilityCallCount();
+  desktop.click(onCloseButton, 0);
+  desktop.runDue();
+  EXPECT_EQ(desktop.accessibilityCallCount(), before) << "a background app is never read live";
+  EXPECT_TRUE(engine->recentClicks().empty());
+
+  desktop.setFrontmost(501);
+  desktop.click(onCloseButton, 0);
+  desktop.runDue();
+  EXPECT_THAT(session.newLogLines(), ElementsAre(at(15, "red dot clicked — Notes \"Uncached\"  (live read)")));
+  EXPECT_EQ(engine->recentClicks().size(), 1u);
+}
+
+TEST_F(ClickCaptureTest, ASecondClickReplacesTheFirst) {
+  desktop.clickCloseButton("draft", modifier::shift);
+  advanceTo(11);
+  desktop.clickCloseButton("draft", 0);
+  desktop.runDue();
+  ASSERT_EQ(engine->recentClicks().size(), 1u);
+  const ClickRecord& click = engine->recentClicks().begin()->second;
+  EXPECT_EQ(click.at.sinceEpoch(), platform::Duration::seconds(11));
+  EXPECT_EQ(click.expiry.sinceEpoch(), platform::Duration::seconds(13));
+  EXPECT_EQ(click.modifiers, 0u);
+}
+
+TEST_F(ClickCaptureTest, ExpiredClicksArePrunedByTheNextClick) {
+  desktop.clickCloseButton("draft", 0);
+  advanceTo(12);
+  ASSERT_EQ(engine->recentClicks().size(), 1u) << "pruned only when a click comes";
+  desktop.click({50, 50}, 0);
+  desktop.runDue();
+  EXPECT_TRUE(engine->recentClicks().empty());
+}
+
+TEST_F(ClickCaptureTest, AClickHeldByASheetStaysValidUntilTheSheetGoes) {
+  desktop.clickCloseButton("draft", 0);
+  advanceTo(10.1);
+  desktop.addSheet("draft");  // "Save changes?"
+  advanceTo(40);
+  ASSERT_EQ(engine->recentClicks().size(), 1u);
+  EXPECT_TRUE(engine->recentClicks().begin()->second.sustained);
+  EXPECT_EQ(engine->recentClicks().begin()->second.expiry.sinceEpoch(), platform::Duration::seconds(41.35));
+
+  desktop.removeSheet("draft");
+  advanceTo(40.35);  // the check that finds the sheet gone
+  EXPECT_EQ(engine->recentClicks().begin()->second.expiry.sinceEpoch(), platform::Duration::seconds(45.35));
+  advanceTo(44);
+  desktop.closeWindow("draft");
+  advanceTo(45);
+
+  const auto lines = session.newLogLines();
+  EXPECT_EQ(countLines(lines, at(10.35, "  …close is waiting on a dialog — holding the click")), 1);
+  EXPECT_EQ(countLines(lines, at(44.3, "Notes (com.example.Notes)  window closed  ←  red dot — after a dialog")), 1);
+  ASSERT_EQ(activity().size(), 1u);
+  EXPECT_EQ(activity().front().cause, "red dot — after a dialog");
+}
+
+TEST_F(ClickCaptureTest, AClickIsNotHeldBeyondTwoMinutes) {
+  desktop.clickCloseButton("draft", 0);
+  advanceTo(10.1);
+  desktop.addSheet("draft");
+  advanceTo(130.3);
+  EXPECT_EQ(engine->recentClicks().size(), 1u);
+  advanceTo(130.35);  // the first check 120 s or more after the click
+  EXPECT_TRUE(engine->recentClicks().empty());
+  desktop.removeSheet("draft");
+  desktop.closeWindow("draft");
+  advanceTo(132);
+  ASSERT_EQ(activity().size(), 1u);
+  EXPECT_EQ(activity().front().cause, "not the red dot (cmd-W / menu / programmatic)");
+  EXPECT_EQ(countLines(session.newLogLines(), at(10.35, "  …close is waiting on a dialog — holding the click")), 1);
+}
+
+TEST_F(ClickCaptureTest, ADialogOpenedAfterTheFirstCheckIsNotNoticed) {
+  desktop.clickCloseButton("draft", 0);
+  advanceTo(10.5);
+  desktop.addSheet("draft");
+  advanceTo(12);
+  EXPECT_FALSE(engine->recentClicks().begin()->second.sustained);
+  EXPECT_EQ(engine->recentClicks().begin()->second.expiry.sinceEpoch(), platform::Duration::seconds(12));
+}
+
+}  // namespace
+}  // namespace dowsel::simtest

@@ -1,0 +1,184 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine_fixture.h"
+
+namespace dowsel::simtest {
+namespace {
+
+using ::testing::ElementsAre;
+namespace modifier = platform::modifier;
+
+TEST_F(EngineTest, ARedDotQuitWritesTheWholeStory) {
+  startWithNotes();
+  advanceTo(6);
+  session.newLogLines();
+  desktop.clickCloseButton("draft", 0);
+  desktop.runDue();
+  desktop.closeWindow("draft");
+  advanceTo(10);
+
+  EXPECT_THAT(session.newLogLines(),
+              ElementsAre(at(6, "red dot clicked — Notes \"Draft\"  (cached)"),
+                          at(6.3, "Notes (com.example.Notes)  window closed  ←  red dot"),
+                          indented("windows remaining: 0"), indented("→ mode last-window: WOULD QUIT"),
+                          indented("→ mode red-dot:     WOULD QUIT"),
+                          indented("→ QUITTING Notes — terminate() returned true"), "",
+                          at(8.3, "   Notes quit cleanly")));
+  ASSERT_EQ(activity().size(), 1u);
+  const Activity::Entry& entry = activity().front();
+  EXPECT_EQ(entry.at.sinceEpoch(), platform::Duration::seconds(6.3));
+  EXPECT_EQ(entry.app, "Notes");
+  EXPECT_EQ(entry.bundleID, "com.example.Notes");
+  EXPECT_EQ(entry.cause, "red dot");
+  EXPECT_EQ(entry.windowsLeft, 0);
+  EXPECT_EQ(entry.outcome, "quitting");
+  EXPECT_TRUE(entry.quit);
+  EXPECT_EQ(desktop.terminateRequests(501), 1);
+  expectNoEntriesFor(501);
+}
+
+TEST_F(EngineTest, ClosesWithinAFractionOfASecondAreOneDecision) {
+  startWithNotes();
+  desktop.openWindow(windowSpec("notes2", 501, "Second"));
+  desktop.openWindow(windowSpec("notes3", 501, "Third"));
+  advanceTo(10);
+  desktop.clickCloseButton("notes2", 0);
+  desktop.runDue();
+  desktop.closeWindow("notes2");
+  advanceTo(10.1);
+  desktop.closeWindow("notes3");
+  advanceTo(10.2);
+  session.newLogLines();
+  advanceTo(11);
+
+  EXPECT_THAT(session.newLogLines(),
+              ElementsAre(at(10.3, "Notes (com.example.Notes)  2 windows closed  ←  red dot"),
+                          indented("windows remaining: 1"), indented("  · Draft  [AXStandardWindow]"),
+                          indented("→ mode last-window: no action"), indented("→ mode red-dot:     WOULD QUIT"), ""));
+  ASSERT_EQ(activity().size(), 1u);
+  EXPECT_EQ(activity().front().outcome, "no action");
+  EXPECT_EQ(activity().front().windowsLeft, 1);
+}
+
+TEST_F(EngineTest, ACloseAfterTheDecisionStartsItsOwnBatch) {
+  startWithNotes();
+  desktop.openWindow(windowSpec("notes2", 501, "Second"));
+  advanceTo(10);
+  desktop.closeWindow("notes2");
+  advanceTo(10.4);
+  desktop.closeWindow("draft");
+  advanceTo(11);
+  ASSERT_EQ(activity().size(), 2u);
+  EXPECT_EQ(activity()[1].outcome, "no action");
+  EXPECT_EQ(activity()[1].windowsLeft, 1);
+  EXPECT_EQ(activity()[0].outcome, "quitting");
+  EXPECT_EQ(activity()[0].cause, "not the red dot (cmd-W / menu / programmatic)");
+}
+
+TEST_F(EngineTest, AClickThatExpiredIsNotARedDotClose) {
+  startWithNotes({"live = true", "arm = *", "mode = red-dot"});
+  advanceTo(10);
+  desktop.clickCloseButton("draft", modifier::shift);
+  advanceTo(12.5);
+  desktop.closeWindow("draft");
+  advanceTo(13);
+  ASSERT_EQ(activity().size(), 1u);
+  // The stale record still lends its modifiers to the batch.
+  EXPECT_EQ(activity().front().outcome, "shift held — kept running");
+  EXPECT_EQ(activity().front().cause, "not the red dot (cmd-W / menu / programmatic)");
+}
+
+struct EditCase {
+  std::vector<std::string> before;
+  std::vector<std::string> after;
+  platform::ModifierFlags modifiers;
+  std::string outcome;
+};
+
+class SettingsEdit : public EngineTest, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(SettingsEdit, BetweenClickAndDecisionTakesEffect) {
+  startWithNotes(GetParam().before);
+  advanceTo(10);
+  desktop.clickCloseButton("draft", GetParam().modifiers);
+  advanceTo(10.1);
+  session.writeSettings(GetParam().after);
+  desktop.closeWindow("draft");
+  advanceTo(11);
+  ASSERT_EQ(activity().size(), 1u);
+  EXPECT_EQ(activity().front().outcome, GetParam().outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, SettingsEdit,
+    ::testing::Values(EditCase{{"arm = *"}, {"arm = *", "escape = none"}, modifier::shift, "quitting"},
+                      EditCase{{"arm = *", "escape = none"}, {"arm = *"}, modifier::shift, "shift held — kept running"},
+                      EditCase{{"arm = *"}, {"arm = *", "live = false"}, 0, "paused — would have quit"},
+                      EditCase{{"arm = *"}, {"arm = *", "exclude = com.example.Notes"}, 0, "excluded — kept running"},
+                      EditCase{{"live = false"}, {"arm = com.example.Notes"}, 0, "quitting"}));
+
+TEST_F(EngineTest, TheNeverQuitListProtectsEvenWithTheEscapeKeyHeld) {
+  session.writeSettings({"arm = *", "arm = com.apple.finder"});
+  addApp({.pid = 300, .bundleID = "com.apple.finder", .name = "Finder"});
+  desktop.openWindow(windowSpec("home", 300, "Home"));
+  startEngine();
+  advanceTo(10);
+  desktop.clickCloseButton("home", modifier::shift);
+  desktop.runDue();
+  desktop.closeWindow("home");
+  advanceTo(10.2);
+  session.newLogLines();
+  advanceTo(11);
+  EXPECT_THAT(session.newLogLines(),
+              ElementsAre(at(10.3, "Finder (com.apple.finder)  window closed  ←  red dot"),
+                          indented("windows remaining: 0"), indented("→ EXCLUDED (never-quit list)"), ""));
+  ASSERT_EQ(activity().size(), 1u);
+  EXPECT_EQ(activity().front().outcome, "always protected");
+  EXPECT_EQ(desktop.terminateRequests(300), 0);
+}
+
+TEST_F(EngineTest, ADisabledCloseButtonIsTheAppsOwnDoing) {
+  startWithNotes();
+  sim::WindowSpec panel = windowSpec("panel", 501, "Export");
+  panel.closeButton = sim::CloseButtonKind::disabled;
+  desktop.openWindow(panel);
+  advanceTo(10);
+  session.newLogLines();
+  desktop.closeWindow("panel");
+  advanceTo(11);
+  EXPECT_THAT(session.newLogLines(),
+              ElementsAre(at(10.3, "Notes (com.example.Notes)  window closed  ←  undetermined — close button disabled"),
+                          indented("windows remaining: 1"), indented("  · Draft  [AXStandardWindow]"),
+                          indented("→ no action (close button was disabled — the app closed this window, not the user)"),
+                          ""));
+}
+
+TEST_F(EngineTest, AHungAppNeitherCrashesNorLeavesEntries) {
+  startWithNotes();
+  advanceTo(10);
+  desktop.setHung(501, true);
+  desktop.clickCloseButton("draft", 0);  // cached: found without asking the app
+  desktop.runDue();
+  desktop.closeWindow("draft");
+  advanceTo(40);
+  desktop.quitApplication(501);
+  advanceTo(60);
+  expectNoEntriesFor(501);
+  EXPECT_TRUE(engine->watchers().empty());
+}
+
+TEST_F(EngineTest, FailingReadsAtDecisionTimeStillGiveOneDecision) {
+  startWithNotes();
+  desktop.openWindow(windowSpec("notes2", 501, "Second"));
+  advanceTo(10);
+  desktop.overrideAttribute(applicationTarget(501), "AXWindows", failure(platform::axerror::cannotComplete));
+  desktop.closeWindow("draft");
+  advanceTo(11);
+  ASSERT_EQ(activity().size(), 1u);
+  // The windows cannot be listed, so none are left as far as the decision can tell.
+  EXPECT_EQ(activity().front().windowsLeft, 0);
+}
+
+}  // namespace
+}  // namespace dowsel::simtest

@@ -1,0 +1,107 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine_fixture.h"
+
+namespace dowsel::simtest {
+namespace {
+
+using ::testing::ElementsAre;
+using platform::Duration;
+
+class TerminationTest : public EngineTest {
+ protected:
+  // Red-dot mode, so that every red-dot close of Notes asks it to quit.
+  void startNotes(sim::QuitResponse response, Duration quitAfter = Duration::seconds(0.5)) {
+    session.writeSettings({"arm = *", "mode = red-dot"});
+    addApp({.pid = 501, .bundleID = "com.example.Notes", .name = "Notes", .quitAfter = quitAfter, .quit = response});
+    for (const char* id : {"w1", "w2", "w3"}) desktop.openWindow(windowSpec(id, 501, id));
+    startEngine();
+  }
+
+  void redDotClose(const std::string& id) {
+    desktop.clickCloseButton(id, 0);
+    desktop.runDue();
+    desktop.closeWindow(id);
+  }
+};
+
+struct CoolDownCase {
+  double gap;
+  int requests;
+  std::string secondLine;
+};
+
+class CoolDown : public TerminationTest, public ::testing::WithParamInterface<CoolDownCase> {};
+
+TEST_P(CoolDown, SkipsASecondRequestWithinTenSeconds) {
+  startNotes(sim::QuitResponse::declines);
+  advanceTo(10);
+  redDotClose("w1");
+  advanceTo(10 + GetParam().gap);
+  session.newLogLines();
+  redDotClose("w2");
+  advanceTo(10.5 + GetParam().gap);
+
+  const auto lines = session.newLogLines();
+  EXPECT_EQ(countLines(lines, indented(GetParam().secondLine)), 1);
+  EXPECT_EQ(desktop.terminateRequests(501), GetParam().requests);
+  ASSERT_EQ(activity().size(), 2u);
+  EXPECT_EQ(activity().front().outcome, "quitting");
+  EXPECT_TRUE(activity().front().quit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, CoolDown,
+                         ::testing::Values(CoolDownCase{3, 1, "→ skipped (quit already attempted moments ago)"},
+                                           CoolDownCase{9.9, 1, "→ skipped (quit already attempted moments ago)"},
+                                           CoolDownCase{10, 2, "→ QUITTING Notes — terminate() returned true"},
+                                           CoolDownCase{12, 2, "→ QUITTING Notes — terminate() returned true"}));
+
+TEST_F(TerminationTest, AnAppThatTakesFiveSecondsIsSeenGoneAtTheThirdCheck) {
+  startNotes(sim::QuitResponse::honours, Duration::seconds(5));
+  advanceTo(10);
+  redDotClose("w1");
+  advanceTo(16.2);
+  EXPECT_EQ(countLines(session.newLogLines(), at(16.3, "   Notes quit cleanly")), 0);
+  advanceTo(40);
+  const auto lines = session.newLogLines();
+  EXPECT_THAT(lines, ElementsAre(at(16.3, "   Notes quit cleanly")));
+}
+
+struct DeclineCase {
+  sim::QuitResponse response;
+  std::string requestLine;
+};
+
+class Declined : public TerminationTest, public ::testing::WithParamInterface<DeclineCase> {};
+
+TEST_P(Declined, IsLoggedAtTheDeadlineAndLeftAlone) {
+  startNotes(GetParam().response);
+  advanceTo(10);
+  redDotClose("w1");
+  advanceTo(30.2);
+  EXPECT_EQ(countLines(session.newLogLines(), indented(GetParam().requestLine)), 1);
+  advanceTo(120);
+  EXPECT_THAT(session.newLogLines(),
+              ElementsAre(at(30.3, "   Notes is still running after 20s — it declined the quit. Left alone.")));
+  EXPECT_EQ(desktop.terminateRequests(501), GetParam().response == sim::QuitResponse::refuses ? 0 : 1);
+  EXPECT_TRUE(desktop.isRunning(501));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Responses, Declined,
+    ::testing::Values(DeclineCase{sim::QuitResponse::declines, "→ QUITTING Notes — terminate() returned true"},
+                      DeclineCase{sim::QuitResponse::refuses, "→ QUITTING Notes — terminate() returned false"}));
+
+TEST_F(TerminationTest, VerificationOutlivesTheEngine) {
+  startNotes(sim::QuitResponse::honours);
+  advanceTo(10);
+  redDotClose("w1");
+  advanceTo(10.3);
+  engine.reset();
+  advanceTo(13);
+  EXPECT_EQ(countLines(session.newLogLines(), at(12.3, "   Notes quit cleanly")), 1);
+}
+
+}  // namespace
+}  // namespace dowsel::simtest
