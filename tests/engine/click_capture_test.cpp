@@ -133,6 +133,7 @@ TEST_F(ClickCaptureTest, AClickHeldByASheetStaysValidUntilTheSheetGoes) {
   advanceTo(45);
 
   const auto lines = session.newLogLines();
+  EXPECT_EQ(countMessages(lines, "  …close is waiting on a dialog — holding the click"), 1);
   EXPECT_EQ(countLines(lines, at(10.35, "  …close is waiting on a dialog — holding the click")), 1);
   EXPECT_EQ(countLines(lines, at(44.3, "Notes (com.example.Notes)  window closed  ←  red dot — after a dialog")), 1);
   ASSERT_EQ(activity().size(), 1u);
@@ -152,7 +153,7 @@ TEST_F(ClickCaptureTest, AClickIsNotHeldBeyondTwoMinutes) {
   advanceTo(132);
   ASSERT_EQ(activity().size(), 1u);
   EXPECT_EQ(activity().front().cause, "not the red dot (cmd-W / menu / programmatic)");
-  EXPECT_EQ(countLines(session.newLogLines(), at(10.35, "  …close is waiting on a dialog — holding the click")), 1);
+  EXPECT_EQ(countMessages(session.newLogLines(), "  …close is waiting on a dialog — holding the click"), 1);
 }
 
 TEST_F(ClickCaptureTest, ADialogOpenedAfterTheFirstCheckIsNotNoticed) {

@@ -89,6 +89,32 @@ TEST_F(EngineTest, AClickThatExpiredIsNotARedDotClose) {
   EXPECT_EQ(activity().front().cause, "not the red dot (cmd-W / menu / programmatic)");
 }
 
+TEST_F(EngineTest, ACloseAtTheVeryEndOfTheClicksLifetimeIsARedDotClose) {
+  startWithNotes({"arm = *", "mode = red-dot"});
+  advanceTo(10);
+  desktop.clickCloseButton("draft", 0);
+  advanceTo(12);
+  desktop.closeWindow("draft");
+  advanceTo(13);
+  ASSERT_EQ(activity().size(), 1u);
+  EXPECT_EQ(activity().front().cause, "red dot");
+}
+
+TEST_F(EngineTest, ALaterClickInTheBatchLendsItsModifiers) {
+  startWithNotes({"arm = *", "mode = red-dot"});
+  desktop.openWindow(windowSpec("notes2", 501, "Second"));
+  advanceTo(10);
+  desktop.closeWindow("draft");
+  advanceTo(10.1);
+  desktop.clickCloseButton("notes2", modifier::shift);
+  desktop.runDue();
+  desktop.closeWindow("notes2");
+  advanceTo(11);
+  ASSERT_EQ(activity().size(), 1u);
+  EXPECT_EQ(activity().front().cause, "red dot");
+  EXPECT_EQ(activity().front().outcome, "shift held — kept running");
+}
+
 struct EditCase {
   std::vector<std::string> before;
   std::vector<std::string> after;

@@ -157,7 +157,7 @@ TEST_F(EngineTest, AnExpiredClickIsDroppedSilentlyWhenItsAppQuits) {
   startWithNotes();
   advanceTo(10);
   desktop.clickCloseButton("draft", 0);
-  advanceTo(13);
+  advanceTo(12);  // the click's expiry: no longer in flight
   ASSERT_EQ(engine->recentClicks().size(), 1u);
   session.newLogLines();
   desktop.quitApplication(501);

@@ -96,6 +96,12 @@ platform::sim::AttributeOverride failure(platform::AXError code) {
   return answer;
 }
 
+int countMessages(const std::vector<std::string>& lines, const std::string& text) {
+  return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&text](const std::string& line) {
+    return line.size() == 14 + text.size() && line.compare(14, std::string::npos, text) == 0;
+  }));
+}
+
 std::string at(double seconds, const std::string& text) {
   const long long ms = (std::llround(seconds * 1000) + 9LL * 3600 * 1000) % (24LL * 3600 * 1000);
   char stamp[32];

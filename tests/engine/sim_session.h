@@ -42,6 +42,8 @@ class SimSession {
 
 // The number of lines that equal text exactly.
 int countLines(const std::vector<std::string>& lines, const std::string& text);
+// The number of lines that carry this text, whatever their timestamp.
+int countMessages(const std::vector<std::string>& lines, const std::string& text);
 
 // A window spec without the options tests rarely need.
 platform::sim::WindowSpec windowSpec(std::string id, platform::ProcessId pid, std::string title,
