@@ -45,7 +45,7 @@ int countLines(const std::vector<std::string>& lines, const std::string& text);
 // The number of lines that carry this text, whatever their timestamp.
 int countMessages(const std::vector<std::string>& lines, const std::string& text);
 
-// A window spec without the options tests rarely need.
+// A WindowSpec with only what most tests set.
 platform::sim::WindowSpec windowSpec(std::string id, platform::ProcessId pid, std::string title,
                                      std::optional<platform::Rect> frame = std::nullopt);
 // Reads of an attribute of this application's element.
