@@ -133,6 +133,14 @@ TEST_F(DowselSimProgram, AKeptHomeHoldsTheLogExactlyAsPrintedAndTheSettings) {
   EXPECT_EQ(again.out, "");
 }
 
+TEST_F(DowselSimProgram, ALogDeletedWhileDowselRunsStartsAfreshWithTheNextLine) {
+  const Outcome o = run("run s.dsim --home h", "start\nwait 1\ndelete-log\napp 501 com.x X\nwait 1\n");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(readFile(dir_ / "h/.local/state/Dowsel.log"), "09:00:01.500  now watching X\n");
+  EXPECT_TRUE(o.out.starts_with(header));
+  EXPECT_TRUE(o.out.ends_with("\n09:00:01.500  now watching X\n")) << o.out;
+}
+
 TEST_F(DowselSimProgram, AnythingElseExitsWithOne) {
   EXPECT_EQ(run("run missing.dsim", "").status, 1);
   EXPECT_EQ(run("", "").status, 1);
