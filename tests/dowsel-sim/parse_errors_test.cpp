@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "script_parser.h"
@@ -11,6 +12,8 @@ struct BadScript {
   const char* script;
   int line;
   const char* message;
+
+  friend void PrintTo(const BadScript& c, std::ostream* os) { *os << '"' << c.script << '"'; }
 };
 
 class ParseErrors : public ::testing::TestWithParam<BadScript> {};

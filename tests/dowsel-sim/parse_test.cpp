@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@ namespace {
 struct Splitting {
   const char* line;
   std::vector<Word> words;
+
+  friend void PrintTo(const Splitting& c, std::ostream* os) { *os << '"' << c.line << '"'; }
 };
 
 class SplitWords : public ::testing::TestWithParam<Splitting> {};
@@ -39,6 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct Rounding {
   const char* text;
   std::int64_t microseconds;
+
+  friend void PrintTo(const Rounding& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 };
 
 class Seconds : public ::testing::TestWithParam<Rounding> {};
