@@ -27,25 +27,16 @@ void Engine::windowDestroyed(const WindowRef& ref, AppWatcher& watcher, bool had
   }
   const bool redDot = click && now() <= click->expiry;
 
-  const platform::ProcessId pid = watcher.pid();
-  if (const auto entry = pending_.find(pid); entry != pending_.end()) {
-    PendingReport& report = entry->second;
-    ++report.windowsClosed;
-    report.wasRedDot = report.wasRedDot || redDot;
-    report.afterDialog = report.afterDialog || (click && click->sustained);
-    report.sawCloseButton = report.sawCloseButton || hadCloseButton;
-    if (miss) report.misses.push_back(*miss);
-    if (click) report.modifiers = click->modifiers;
-    return;
-  }
-
-  PendingReport report;
-  report.wasRedDot = redDot;
-  report.afterDialog = click && click->sustained;
-  report.sawCloseButton = hadCloseButton;
+  // The first close of a batch opens the report; later ones within the batch window only add to it.
+  const auto [entry, opened] = pending_.try_emplace(watcher.pid());
+  PendingReport& report = entry->second;
+  ++report.windowsClosed;
+  report.wasRedDot = report.wasRedDot || redDot;
+  report.afterDialog = report.afterDialog || (click && click->sustained);
+  report.sawCloseButton = report.sawCloseButton || hadCloseButton;
   if (miss) report.misses.push_back(*miss);
   if (click) report.modifiers = click->modifiers;
-  pending_.emplace(pid, std::move(report));
+  if (!opened) return;
 
   platform_.mainQueue->asyncAfter(batchWindow, [weakEngine = weak_from_this(), weakWatcher = watcher.weak_from_this()] {
     const auto engine = weakEngine.lock();
@@ -67,16 +58,21 @@ void Engine::report(const PendingReport& pending, AppWatcher& watcher) {
   }
 
   watcher.resync();
-  const std::vector<Element> remaining = watcher.userWindows();
-  const int windowsLeft = static_cast<int>(remaining.size());
+  const std::optional<std::vector<Element>> remaining = watcher.userWindows();
+  std::optional<int> windowsLeft;
+  if (remaining) windowsLeft = static_cast<int>(remaining->size());
   const std::string cause = causeText(pending);
   const std::string closed =
       pending.windowsClosed == 1 ? "window" : std::to_string(pending.windowsClosed) + " windows";
   log(watcher.name() + " (" + watcher.bundleID() + ")  " + closed + " closed  ←  " + cause);
-  detail("windows remaining: " + std::to_string(windowsLeft));
-  Accessibility& ax = *platform_.accessibility;
-  for (const Element& window : remaining) {
-    detail("  · " + windowTitle(ax, window) + "  [" + subroleDescription(ax, window) + "]");
+  if (remaining) {
+    detail("windows remaining: " + std::to_string(*windowsLeft));
+    Accessibility& ax = *platform_.accessibility;
+    for (const Element& window : *remaining) {
+      detail("  · " + windowTitle(ax, window) + "  [" + subroleDescription(ax, window) + "]");
+    }
+  } else {
+    detail("windows remaining: unknown — its window list could not be read");
   }
 
   const platform::TimePoint decidedAt = now();
@@ -85,8 +81,8 @@ void Engine::report(const PendingReport& pending, AppWatcher& watcher) {
              &Config::load);
   for (const std::string& line : decision.details) detail(line);
   if (decision.quit) terminate(watcher);
-  Activity::shared().record(Activity::Entry{decidedAt, watcher.name(), watcher.bundleID(), cause, windowsLeft,
-                                            decision.outcome, decision.quit});
+  Activity::shared().record(Activity::Entry{decidedAt, watcher.name(), watcher.bundleID(), cause,
+                                            windowsLeft.value_or(0), decision.outcome, decision.quit});
   Log::shared().write("", false);
 }
 

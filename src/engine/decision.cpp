@@ -68,6 +68,7 @@ Decision decide(const DecisionFacts& facts, const std::function<Config()>& loadS
     return keep({tooEarlyLine(facts.sinceAttached, facts.name)}, "too soon after attaching — kept running");
   }
 
+  // An unreadable window list is no proof that the last window has gone.
   const bool lastWindowSays = facts.windowsLeft == 0;
   const bool redDotSays = report.wasRedDot;
   Decision decision;

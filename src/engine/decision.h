@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@ struct DecisionFacts {
   std::string name;
   std::string bundleID;
   PendingReport report;
-  int windowsLeft = 0;
+  std::optional<int> windowsLeft;  // none when the window list could not be read
   platform::Duration sinceAttached;
 };
 

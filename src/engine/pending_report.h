@@ -9,7 +9,7 @@ namespace dowsel {
 
 // The closes of one application gathered for one decision.
 struct PendingReport {
-  int windowsClosed = 1;
+  int windowsClosed = 0;
   bool wasRedDot = false;
   bool afterDialog = false;
   bool sawCloseButton = false;

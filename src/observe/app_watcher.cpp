@@ -105,10 +105,11 @@ std::vector<Element> AppWatcher::standardWindows() {
   return windows;
 }
 
-std::vector<Element> AppWatcher::userWindows() {
+std::optional<std::vector<Element>> AppWatcher::userWindows() {
   Accessibility& ax = *platform_.accessibility;
-  std::vector<Element> windows = currentWindows();
-  std::erase_if(windows, [&ax](const Element& w) {
+  std::optional<std::vector<Element>> windows = axElementsIfReadable(ax, appElement_, "AXWindows");
+  if (!windows) return std::nullopt;
+  std::erase_if(*windows, [&ax](const Element& w) {
     if (!isStandardWindow(ax, w)) return true;
     // Only a close button known to be absent disqualifies; a failed read does not.
     const AXError error = axCopyChecked(ax, w, "AXCloseButton").second;

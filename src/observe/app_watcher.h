@@ -35,7 +35,8 @@ class AppWatcher : public std::enable_shared_from_this<AppWatcher> {
 
   std::vector<Element> currentWindows();
   std::vector<Element> standardWindows();
-  std::vector<Element> userWindows();
+  // None when the window list itself could not be read: the app may still have windows.
+  std::optional<std::vector<Element>> userWindows();
   std::size_t trackedWindowCount() const { return watchedWindows_.size(); }
   void resync();
 

@@ -55,7 +55,18 @@ std::optional<Element> axElement(Accessibility& ax, const Element& element, std:
 }
 
 std::vector<Element> axElements(Accessibility& ax, const Element& element, std::string_view attribute) {
-  return axRead<std::vector<Element>>(ax, element, attribute).value_or(std::vector<Element>{});
+  return axElementsIfReadable(ax, element, attribute).value_or(std::vector<Element>{});
+}
+
+std::optional<std::vector<Element>> axElementsIfReadable(Accessibility& ax, const Element& element,
+                                                         std::string_view attribute) {
+  auto [value, error] = axCopyChecked(ax, element, attribute);
+  if (error == platform::axerror::attributeUnsupported || error == platform::axerror::noValue) {
+    return std::vector<Element>{};
+  }
+  if (!value) return std::nullopt;
+  if (auto* elements = std::get_if<std::vector<Element>>(&*value)) return std::move(*elements);
+  return std::nullopt;
 }
 
 std::optional<platform::Point> axPoint(Accessibility& ax, const Element& element, std::string_view attribute) {

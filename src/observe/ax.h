@@ -26,6 +26,10 @@ std::optional<std::string> axString(Accessibility& ax, const Element& element, s
 std::optional<bool> axBool(Accessibility& ax, const Element& element, std::string_view attribute);
 std::optional<Element> axElement(Accessibility& ax, const Element& element, std::string_view attribute);
 std::vector<Element> axElements(Accessibility& ax, const Element& element, std::string_view attribute);
+// The same read, telling a failure apart from an empty list: none when the read failed or gave something else;
+// an attribute that is absent (-25205, -25212) is an empty list.
+std::optional<std::vector<Element>> axElementsIfReadable(Accessibility& ax, const Element& element,
+                                                         std::string_view attribute);
 std::optional<platform::Point> axPoint(Accessibility& ax, const Element& element, std::string_view attribute);
 std::optional<platform::Size> axSize(Accessibility& ax, const Element& element, std::string_view attribute);
 std::optional<platform::Rect> axFrame(Accessibility& ax, const Element& element);

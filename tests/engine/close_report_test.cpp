@@ -194,17 +194,46 @@ TEST_F(EngineTest, AHungAppNeitherCrashesNorLeavesEntries) {
   EXPECT_TRUE(engine->watchers().empty());
 }
 
-TEST_F(EngineTest, FailingReadsAtDecisionTimeStillGiveOneDecision) {
-  startWithNotes();
+// A window list that cannot be read is no proof that the last window went; a red-dot click still is.
+struct UnreadableListCase {
+  std::string mode;
+  std::string name;
+  std::vector<std::string> conclusion;  // after the mode lines
+  std::string outcome;
+};
+
+class UnreadableWindowListTest : public EngineTest, public ::testing::WithParamInterface<UnreadableListCase> {};
+
+TEST_P(UnreadableWindowListTest, NeverCountsAsTheLastWindowGone) {
+  startWithNotes({"live = true", "arm = *", "mode = " + GetParam().mode});
   desktop.openWindow(windowSpec("notes2", 501, "Second"));
   advanceTo(10);
+  desktop.clickCloseButton("draft", 0);
+  desktop.runDue();
   desktop.overrideAttribute(applicationTarget(501), "AXWindows", failure(platform::axerror::cannotComplete));
   desktop.closeWindow("draft");
-  advanceTo(11);
+  session.newLogLines();
+  advanceTo(10.5);
+
+  std::vector<std::string> expected = {at(10.3, "Notes (com.example.Notes)  window closed  ←  red dot"),
+                                       indented("windows remaining: unknown — its window list could not be read"),
+                                       indented("→ mode last-window: no action"),
+                                       indented("→ mode red-dot:     WOULD QUIT")};
+  expected.insert(expected.end(), GetParam().conclusion.begin(), GetParam().conclusion.end());
+  EXPECT_EQ(session.newLogLines(), expected);
   ASSERT_EQ(activity().size(), 1u);
-  // The windows cannot be listed, so none are left as far as the decision can tell.
   EXPECT_EQ(activity().front().windowsLeft, 0);
+  EXPECT_EQ(activity().front().outcome, GetParam().outcome);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, UnreadableWindowListTest,
+    ::testing::Values(UnreadableListCase{"last-window", "LastWindowKeepsTheApp", {""}, "no action"},
+                      UnreadableListCase{"red-dot",
+                                         "RedDotStillQuits",
+                                         {indented("→ QUITTING Notes — terminate() returned true"), ""},
+                                         "quitting"}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace dowsel::simtest

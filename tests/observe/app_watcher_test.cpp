@@ -216,10 +216,38 @@ TEST_F(AppWatcherTest, UserWindowsCountAFailedCloseButtonReadButNotAMissingButto
   const auto watcher = attach();
 
   const std::uint64_t before = reads();
-  const std::vector<Element> users = watcher->userWindows();
+  const std::vector<Element> users = watcher->userWindows().value();
   // The list, then role, subrole and close button of each window (the dialog stops after its subrole).
   EXPECT_EQ(reads() - before, 1u + 6u * 3u + 2u);
   EXPECT_THAT(titles(users), ElementsAre("noSubrole", "disabled", "flaky", "plain"));
+}
+
+TEST_F(AppWatcherTest, UserWindowsTellsAnUnreadableWindowListFromAnEmptyOne) {
+  struct Case {
+    const char* what;
+    sim::AttributeOverride windowList;
+    bool readable;
+  };
+  const Case cases[] = {
+      {"timed out", failWith(e::cannotComplete), false},
+      {"unnamed failure", failWith(-25299), false},
+      {"no value on success", noValue(), false},
+      {"not a list", answer(std::string("Draft")), false},
+      {"attribute unsupported", failWith(e::attributeUnsupported), true},
+      {"attribute has no value", failWith(e::noValue), true},
+  };
+  addApp();
+  openWindow("Draft");
+  const auto watcher = attach();
+  const sim::Target app{sim::Target::Kind::application, "", pid};
+  for (const Case& c : cases) {
+    desktop().overrideAttribute(app, "AXWindows", c.windowList, 1);
+    const auto users = watcher->userWindows();
+    EXPECT_EQ(users.has_value(), c.readable) << c.what;
+    if (users) {
+      EXPECT_TRUE(users->empty()) << c.what;
+    }
+  }
 }
 
 TEST_F(AppWatcherTest, AFailedWindowListAdoptsNothingAndDropsNothing) {
@@ -234,7 +262,9 @@ TEST_F(AppWatcherTest, AFailedWindowListAdoptsNothingAndDropsNothing) {
   EXPECT_EQ(watcher->trackedWindowCount(), 1u);
   desktop().overrideAttribute(app, "AXWindows", answer(std::vector<Element>{}));
   watcher->resync();
-  EXPECT_TRUE(watcher->userWindows().empty());
+  const auto users = watcher->userWindows();
+  ASSERT_TRUE(users.has_value());
+  EXPECT_TRUE(users->empty());
   EXPECT_EQ(watcher->trackedWindowCount(), 1u);
 }
 
@@ -298,7 +328,7 @@ TEST_F(AppWatcherTest, AnAppThatHangsLaterIsBoundedByTheTimeout) {
     return (desktop().now() - before).inSeconds();
   };
   EXPECT_EQ(costOf([&] { EXPECT_TRUE(watcher->currentWindows().empty()); }), 1.0);
-  EXPECT_EQ(costOf([&] { EXPECT_TRUE(watcher->userWindows().empty()); }), 1.0);
+  EXPECT_EQ(costOf([&] { EXPECT_EQ(watcher->userWindows(), std::nullopt); }), 1.0);
   EXPECT_EQ(costOf([&] { EXPECT_FALSE(watcher->isCloseBlocked(draft)); }), 2.0);
   EXPECT_EQ(costOf([&] { watcher->resync(); }), 1.0);
   EXPECT_EQ(costOf([&] { EXPECT_EQ(watcher->closeButtonHit(button), draft); }), 0.0);
