@@ -9,12 +9,21 @@
 
 namespace dowsel {
 
-// A process-wide instance that belongs to the current platform binding: made on first use, and made anew on
-// the first use after each bind(), when the previous one is destroyed. The check on every use is one atomic
+// A process-wide instance that belongs to the current platform binding: made on first use, destroyed when the
+// binding is replaced, and made anew on the first use after that. The check on every use is one atomic
 // read; a lock is taken only to make an instance.
 template <class T>
 class PerBinding {
  public:
+  // Instances live for the whole process (they are never destroyed), so the hook may keep `this`.
+  PerBinding() {
+    platform::addReleaseHook([this] {
+      std::lock_guard lock(mutex_);
+      current_.store(nullptr, std::memory_order_release);
+      slot_.reset();  // while the services it was made from still stand
+    });
+  }
+
   template <class Make>
   T& get(Make make) {
     const std::uint64_t generation = platform::bindingGeneration();

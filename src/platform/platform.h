@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/accessibility.h"
 #include "platform/clock.h"
@@ -30,12 +31,19 @@ struct Platform {
   ProcessInfo* processInfo = nullptr;
   Application* application = nullptr;
   LoginItem* loginItem = nullptr;
+
+  bool operator==(const Platform&) const = default;
 };
 
 // A process binds one platform at start; tests bind a fresh one per test. The process-wide
 // singletons (Log, Activity) follow the bound platform and are made anew after a rebinding.
 void bind(const Platform& platform);
+// A backend going away unbinds itself, so nothing keeps using its services.
+void unbind(const Platform& platform);
 const Platform& bound();
+// Runs before every bind() and unbind() replaces the binding, while the old services still stand:
+// singletons made from them let go of them there.
+void addReleaseHook(std::function<void()> hook);
 // Changes with every bind(), so singletons can tell they belong to an earlier binding.
 std::uint64_t bindingGeneration();
 

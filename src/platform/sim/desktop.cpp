@@ -15,13 +15,15 @@ Desktop::Desktop(std::string homeDirectory)
     : state_(std::make_unique<State>(State{std::make_shared<Session>(homeDirectory)})) {}
 
 Desktop::~Desktop() {
+  // The log and the activity list made from this desktop let go of it first (the log writes out what it holds).
+  platform::unbind(platform());
   // What the program left queued or registered may own program objects whose destructors
   // still call the platform: let them go while all of it stands.
   Session& s = *state_->session;
   s.time.clear();
   s.workspace.clearObservers();
   s.events.clearMonitors();
-  s.time.clear();
+  s.time.clear();  // again: what was let go may have queued more
 }
 
 const Platform& Desktop::platform() const { return state_->session->platform; }
