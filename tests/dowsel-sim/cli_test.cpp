@@ -133,6 +133,14 @@ TEST_F(DowselSimProgram, AKeptHomeHoldsTheLogExactlyAsPrintedAndTheSettings) {
   EXPECT_EQ(again.out, "");
 }
 
+TEST_F(DowselSimProgram, AHomeThatIsNotAFolderIsRefused) {
+  writeFile(dir_ / "plain", "");
+  const Outcome o = run("run s.dsim --home plain", "start\nwait 1\n");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_NE(o.err.find("plain"), std::string::npos) << o.err;
+}
+
 TEST_F(DowselSimProgram, ALogDeletedWhileDowselRunsStartsAfreshWithTheNextLine) {
   const Outcome o = run("run s.dsim --home h", "start\nwait 1\ndelete-log\napp 501 com.x X\nwait 1\n");
   ASSERT_EQ(o.status, 0) << o.err;

@@ -14,6 +14,10 @@ TEST(AbbreviateHome, WritesTheHomeFolderAsATildeOnlyAsAWholePathComponent) {
   EXPECT_EQ(abbreviateHome("(/tmp/h) and /tmp/h/a", home), "(~) and ~/a");
   EXPECT_EQ(abbreviateHome("/tmp/h2/x /tmp/h.old /tmp/h_x", home), "/tmp/h2/x /tmp/h.old /tmp/h_x");
   EXPECT_EQ(abbreviateHome("nothing here", home), "nothing here");
+  // Another folder that merely ends or begins like the home is not the home.
+  EXPECT_EQ(abbreviateHome("/var/tmp/h/x and x/tmp/h", home), "/var/tmp/h/x and x/tmp/h");
+  EXPECT_EQ(abbreviateHome("/tmp/h\xC3\xA9/x /tmp/h\xC3\xA9", home), "/tmp/h\xC3\xA9/x /tmp/h\xC3\xA9");
+  EXPECT_EQ(abbreviateHome("\"/tmp/h\": /tmp/h/a, /tmp/h", home), "\"~\": ~/a, ~");
 }
 
 TEST(ConsoleOutput, FindsTheHomeFolderEvenWhenAWriteSplitsIt) {

@@ -3,9 +3,10 @@
 namespace dowsel::replay {
 namespace {
 
+// Bytes of a file name; every byte of a multi-byte UTF-8 character counts.
 bool continuesName(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-         c == '_';
+         c == '_' || static_cast<unsigned char>(c) >= 0x80;
 }
 
 }  // namespace
@@ -19,8 +20,9 @@ std::string abbreviateHome(std::string_view text, std::string_view home) {
     const auto at = text.find(home, from);
     if (at == std::string_view::npos) break;
     const std::size_t end = at + home.size();
-    // "/tmp/home2" is not below "/tmp/home".
-    if (end < text.size() && continuesName(text[end])) {
+    // "/tmp/home2" is not below "/tmp/home", and "/var/tmp/home" is another folder.
+    const bool longerName = (end < text.size() && continuesName(text[end])) || (at > 0 && continuesName(text[at - 1]));
+    if (longerName) {
       result.append(text.substr(from, end - from));
     } else {
       result.append(text.substr(from, at - from)).push_back('~');

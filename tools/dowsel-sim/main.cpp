@@ -91,6 +91,11 @@ class Home {
       problem = "cannot use " + *given + " as home: " + ec.message();
       return std::nullopt;
     }
+    // An empty file would pass the emptiness test below, and nothing could be written under it.
+    if (!fs::is_directory(path, ec)) {
+      problem = "cannot use " + *given + " as home: not a folder";
+      return std::nullopt;
+    }
     if (!fs::is_empty(path, ec) || ec) {
       problem = *given + " is not empty: a session starts with no settings and no log";
       return std::nullopt;
