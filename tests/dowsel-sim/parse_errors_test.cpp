@@ -136,6 +136,16 @@ TEST(ParseScript, ReportsEveryBadLineAndKeepsGoing) {
   EXPECT_EQ(result.errors[2].line, 5);
 }
 
+// A mistake on one line is reported there alone, not again where later lines rely on it.
+TEST(ParseScript, ALineWithAMistakeStillDeclaresWhatItNames) {
+  for (const char* script : {"window w1 501 T size=3\nclose w1\n", "window w1 x T\nax w1.close AXEnabled false\n",
+                             "start untrusted now\ngrant-access\n"}) {
+    const ParseResult result = parseScript(script, "t.dsim");
+    ASSERT_EQ(result.errors.size(), 1u) << script << result.errors.back().text();
+    EXPECT_EQ(result.errors[0].line, 1) << script;
+  }
+}
+
 TEST(ParseScript, ALineInsideASettingsBlockIsNeverAnError) {
   const ParseResult result = parseScript("settings\nclik \"unterminated\nstart twice\nend\n", "t.dsim");
   EXPECT_TRUE(result.errors.empty());

@@ -205,10 +205,11 @@ class Parser {
 
   Parsed start(int line, Words args) {
     if (!args.empty() && !isKeyword(args[0], "untrusted")) return "unexpected " + quote(args[0].text);
-    if (auto e = checkArity(args.subspan(args.empty() ? 0 : 1), {})) return *e;
     if (startLine_) return "Dowsel was already started on line " + std::to_string(*startLine_);
+    // Taken before the surplus words are checked, so a later grant-access is not misread.
     startLine_ = line;
     untrustedStart_ = !args.empty();
+    if (auto e = checkArity(args.subspan(args.empty() ? 0 : 1), {})) return *e;
     return StartDowsel{args.empty()};
   }
 
@@ -285,6 +286,8 @@ class Parser {
     if (const auto it = windows_.find(window.id); it != windows_.end()) {
       return "window name " + quote(window.id) + " already used on line " + std::to_string(it->second);
     }
+    // Taken even when the rest of the line is wrong, so the lines that use the window are not misread.
+    windows_.emplace(window.id, line);
     const auto pid = parseProcessId(args[1].text);
     if (!pid) return badPid(args[1].text);
     window.pid = *pid;
@@ -321,7 +324,6 @@ class Parser {
       }
       if (conflict) return *conflict;
     }
-    windows_.emplace(window.id, line);
     return window;
   }
 
