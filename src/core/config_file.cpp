@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/config.h"
 #include "platform/platform.h"
@@ -120,8 +121,8 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-// Compares text, lower-cased, with a lower-case ASCII word. Lower-casing anything outside ASCII never yields
-// one of the words the file uses, so ASCII folding is exact here.
+// Compares text, lower-cased, with a lower-case ASCII word. ASCII folding is exact here: the only character
+// outside ASCII that lower-cases to an ASCII letter is the Kelvin sign, to "k", and no word of the file has one.
 bool equalsLowered(std::string_view text, std::string_view word) {
   if (text.size() != word.size()) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -185,8 +186,22 @@ void applyLine(Config& config, std::string_view line, std::size_t equalsAt) {
 
 // --- Writing -------------------------------------------------------------------------------------------------
 
-void appendIdentifierLines(std::string& text, std::string_view key, const std::set<std::string>& ids) {
-  for (const auto& id : ids) {
+// The identifiers of one field whose "key = id" line reads back as exactly that identifier and nothing else.
+// Identifiers come from apps' bundles: one holding a line break, a "#", surrounding spaces, bytes that are not
+// UTF-8, or a lone "*" would come back as other settings (even "arm = *") or as none, so it is left out.
+std::vector<std::string_view> writableIdentifiers(const Config& config, std::string_view key,
+                                                  std::set<std::string> Config::*field) {
+  std::vector<std::string_view> ids;
+  for (const auto& id : config.*field) {
+    Config alone;
+    (alone.*field).insert(id);
+    if (Config::fromText(std::string(key) + " = " + id) == alone) ids.push_back(id);
+  }
+  return ids;
+}
+
+void appendIdentifierLines(std::string& text, std::string_view key, const std::vector<std::string_view>& ids) {
+  for (const auto id : ids) {
     text += key;
     text += " = ";
     text += id;
@@ -221,16 +236,17 @@ std::string fileText(const Config& config) {
   text += rawValue(config.escape);
   text += "\n\n";
 
+  const auto armed = writableIdentifiers(config, "arm", &Config::armed);
   if (config.armAll) {
     text += "# Every app, except the exclusions below.\narm = *\n";
-  } else if (!config.armed.empty()) {
+  } else if (!armed.empty()) {
     text += "# Only these apps may be quit.\n";
-    appendIdentifierLines(text, "arm", config.armed);
+    appendIdentifierLines(text, "arm", armed);
   } else {
     text += "# Nothing armed — add `arm = <bundle id>` or `arm = *`.\n";
   }
   text += "\n# Apps to leave alone, on top of the built-in list.\n";
-  appendIdentifierLines(text, "exclude", config.excluded);
+  appendIdentifierLines(text, "exclude", writableIdentifiers(config, "exclude", &Config::excluded));
   return text;
 }
 

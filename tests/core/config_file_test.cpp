@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/config.h"
+#include "config_printer.h"
 #include "core_fixture.h"
 
 namespace dowsel {
@@ -247,6 +248,32 @@ TEST_F(ConfigFile, SaveReplacesHandEditsWhole) {
   EXPECT_EQ(text.find("my notes"), std::string::npos);
   EXPECT_EQ(text.find("api"), std::string::npos);
   EXPECT_EQ(text.find("bogus"), std::string::npos);
+}
+
+// Identifiers come from apps' own bundles. One whose line would read back as other settings, or as nothing,
+// is left out, so that a crafted identifier can never arm every app or switch quitting off.
+TEST_F(ConfigFile, SaveLeavesOutIdentifiersThatWouldNotReadBackAsThemselves) {
+  const std::set<std::string> unwritable{
+      "", " com.padded", "com.a#b", "com.x\narm = *", "com.x\u2028live = false", "com.x\rmode = red-dot",
+      "com.bad\xff"};
+  Config config;
+  config.armed = unwritable;
+  config.armed.insert({"*", "com.good"});  // "arm = *" would arm every app
+  config.excluded = unwritable;
+  config.excluded.insert("*");  // "exclude = *" reads back as itself
+  config.save();
+
+  Config expected;
+  expected.armed = {"com.good"};
+  expected.excluded = {"*"};
+  EXPECT_EQ(Config::load(), expected);
+
+  // With no armed identifier left to write, the file says that nothing is armed.
+  config.armed = unwritable;
+  config.save();
+  expected.armed.clear();
+  EXPECT_EQ(Config::load(), expected);
+  EXPECT_NE(fileText().find("\n# Nothing armed"), std::string::npos);
 }
 
 const std::string templateText =
