@@ -6,7 +6,8 @@
 
 namespace dowsel::platform::posix {
 
-// File descriptor 2. A failed write is dropped: the log's own output never reports failures.
+// File descriptor 2. A failed write is dropped, a reader that went away included: the log's own output
+// never reports failures and never ends the program.
 class StandardErrorStream final : public ConsoleStream {
  public:
   void write(std::string_view bytes) override;
