@@ -11,8 +11,8 @@ namespace dowsel {
 Activity::Activity(platform::NotificationCenter& notificationCenter) : notificationCenter_(notificationCenter) {}
 
 Activity& Activity::shared() {
-  static PerBinding<Activity> instances;
-  return instances.get([] {
+  static auto* instances = new PerBinding<Activity>;  // never destroyed: its release hook lives on
+  return instances->get([] {
     // A platform without a notification centre still keeps a list; nobody can observe it.
     static platform::NotificationCenter unobserved;
     auto* center = platform::bound().notificationCenter;

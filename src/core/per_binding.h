@@ -15,7 +15,7 @@ namespace dowsel {
 template <class T>
 class PerBinding {
  public:
-  // Instances live for the whole process (they are never destroyed), so the hook may keep `this`.
+  // Make it once and never destroy it: the release hook keeps `this` for the rest of the process.
   PerBinding() {
     platform::addReleaseHook([this] {
       std::lock_guard lock(mutex_);

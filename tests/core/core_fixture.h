@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/log.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix_temporary_folder.h"
@@ -49,15 +48,17 @@ struct BoundPlatform {
   platform::NotificationCenter notificationCenter;
 
   BoundPlatform() {
-    platform::Platform p;
-    p.clock = &clock;
-    p.files = &files;
-    p.standardError = &console;
-    p.notificationCenter = &notificationCenter;
-    platform::bind(p);
+    services.clock = &clock;
+    services.files = &files;
+    services.standardError = &console;
+    services.notificationCenter = &notificationCenter;
+    platform::bind(services);
   }
-  // Nothing queued may reach this console once it is gone.
-  ~BoundPlatform() { Log::shared().flush(); }
+  // The log and the activity list made from these services let go of them while they still stand; the log
+  // writes out what it holds first.
+  ~BoundPlatform() { platform::unbind(services); }
+
+  platform::Platform services;
 };
 
 }  // namespace dowsel::coretest

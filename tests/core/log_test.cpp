@@ -1,9 +1,17 @@
 #include "core/log.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <functional>
+#include <latch>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "core_fixture.h"
 
@@ -115,6 +123,28 @@ TEST_F(LogTest, UnopenableFileStillGivesEveryLineOnTheConsole) {
   EXPECT_EQ(platform.files.readFile(path), std::nullopt);
 }
 
+// A socket is there but cannot be opened as a file. Replaced by a writable file without ever being missing,
+// it is still not tried again: only a missing log file is made anew.
+TEST_F(LogTest, FileThatIsThereButCannotBeOpenedIsNotTriedAgain) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  path.copy(address.sun_path, path.size());
+  const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+  auto log = makeLog();
+  log->write("one", false);
+  log->flush();
+  ASSERT_TRUE(platform.files.writeAtomically(path, ""));
+  log->write("two", false);
+  log->flush();
+  ::close(socket);
+
+  EXPECT_EQ(fileText(), "");
+  EXPECT_EQ(platform.console.text(), "one\ntwo\n");
+}
+
 TEST_F(LogTest, DestroyingTheLogWritesWhatWasQueued) {
   auto log = makeLog();
   for (int i = 0; i < 100; ++i) log->write("x", false);
@@ -144,6 +174,40 @@ TEST(SharedLog, FollowsTheBinding) {
   Log::shared().flush();
   EXPECT_EQ(second.console.text(), "00:00:00.000  to the second\n");
   EXPECT_EQ(second.files.readFile(Log::path()), "00:00:00.000  to the second\n");
+}
+
+// The first use of the shared log races between threads too; every line arrives whole, in its thread's order.
+TEST(SharedLog, LinesFromManyThreadsArriveWholeAndInEachThreadsOrder) {
+  coretest::BoundPlatform platform;
+  constexpr int threads = 8;
+  constexpr int perThread = 500;
+  std::latch start(threads);
+  std::vector<std::thread> writers;
+  for (int t = 0; t < threads; ++t) {
+    writers.emplace_back([&, t] {
+      start.arrive_and_wait();
+      for (int i = 0; i < perThread; ++i) {
+        const std::string text = std::to_string(t) + " " + std::to_string(i);
+        i % 2 ? log(text) : detail(text);
+      }
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  Log::shared().flush();
+
+  std::vector<int> next(threads, 0);
+  std::istringstream lines(platform.console.text());
+  for (std::string line; std::getline(lines, line);) {
+    const std::string prefix = line.substr(0, 14);
+    ASSERT_TRUE(prefix == "00:00:00.000  " || prefix == std::string(14, ' ')) << line;
+    int t = -1;
+    int i = -1;
+    std::istringstream(line.substr(14)) >> t >> i;
+    ASSERT_TRUE(t >= 0 && t < threads) << line;
+    ASSERT_EQ(i, next[t]++) << line;
+  }
+  EXPECT_EQ(next, std::vector<int>(threads, perThread));
+  EXPECT_EQ(platform.files.readFile(Log::path()), platform.console.text());
 }
 
 }  // namespace
