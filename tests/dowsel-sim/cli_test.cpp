@@ -98,6 +98,8 @@ TEST_F(DowselSimProgram, RunTimeErrorsNameTheCommandAndWhatIsMissing) {
   EXPECT_EQ(run("run s.dsim", "app 5 b n\nwindow w 5 T\nunsheet w\n").err,
             "s.dsim:3: unsheet: window \"w\" has no sheet\n");
   EXPECT_EQ(run("run s.dsim", "ax 9 AXWindows none\n").err, "s.dsim:1: ax: no application with pid 9\n");
+  EXPECT_EQ(run("run s.dsim", "app 5 b n\nwindow w 5 T close=none\nax w.close AXEnabled false\n").err,
+            "s.dsim:3: ax: window \"w\" has no close button\n");
 }
 
 TEST_F(DowselSimProgram, CheckRunsNothing) {

@@ -188,9 +188,7 @@ struct Session::State {
 
   Result apply(const ClickCloseButton& click) {
     if (auto e = requireOpen("click-red", click.id)) return e;
-    if (withoutCloseButton.contains(click.id)) {
-      return scriptError("click-red: window " + quote(click.id) + " has no close button");
-    }
+    if (auto e = requireCloseButton("click-red", click.id)) return e;
     desktop.clickCloseButton(click.id, click.modifiers);
     return {};
   }
@@ -233,6 +231,10 @@ struct Session::State {
   Result apply(const OverrideAttribute& ax) {
     if (ax.target.kind == AxTarget::Kind::application && !desktop.hasApplication(ax.target.pid)) {
       return scriptError("ax: no application with pid " + std::to_string(ax.target.pid));
+    }
+    // An answer for a button that does not exist would silently never be read.
+    if (ax.target.kind == AxTarget::Kind::closeButton) {
+      if (auto e = requireCloseButton("ax", ax.target.windowID)) return e;
     }
     if (const auto answer = attributeOverride(ax.answer)) {
       desktop.overrideAttribute(target(ax.target), ax.attribute, *answer, ax.times);
@@ -309,6 +311,13 @@ struct Session::State {
   Result requireRunning(const char* command, ProcessId pid) const {
     if (pid == sim::Desktop::ownPID) return ownProcess(command);
     if (!desktop.isRunning(pid)) return notRunning(command, pid);
+    return {};
+  }
+
+  Result requireCloseButton(const char* command, const std::string& id) const {
+    if (withoutCloseButton.contains(id)) {
+      return scriptError(std::string(command) + ": window " + quote(id) + " has no close button");
+    }
     return {};
   }
 
