@@ -2,9 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "core_fixture.h"
 
 namespace dowsel {
+
+// Entries in test messages as their fields, not as bytes.
+static void PrintTo(const Activity::Entry& e, std::ostream* os) {
+  *os << "{at " << e.at.sinceEpoch().inMicroseconds() << "us, " << e.app << ", " << e.bundleID << ", " << e.cause
+      << ", " << e.windowsLeft << " left, " << e.outcome << (e.quit ? ", quit}" : "}");
+}
+
 namespace {
 
 Activity::Entry entry(int n) {
@@ -28,9 +39,7 @@ class ActivityTest : public ::testing::Test {
 TEST_F(ActivityTest, KeepsTheNewest200NewestFirst) {
   for (int n = 0; n <= 200; ++n) activity.record(entry(n));
   ASSERT_EQ(activity.entries().size(), 200u);
-  EXPECT_EQ(activity.entries().front(), entry(200));
-  EXPECT_EQ(activity.entries()[1], entry(199));
-  EXPECT_EQ(activity.entries().back(), entry(1));
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(activity.entries()[i], entry(200 - i)) << "at index " << i;
   EXPECT_EQ(posts, 201);
 }
 

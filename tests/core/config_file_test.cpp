@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <functional>
+#include <ostream>
+#include <string>
 #include <thread>
 
 #include "core/config.h"
@@ -20,6 +22,7 @@ struct GrammarCase {
   const char* name;
   std::string text;
   std::function<void(Config&)> expectedChange;  // applied to the defaults
+  friend void PrintTo(const GrammarCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Grammar : public ::testing::TestWithParam<GrammarCase> {};
@@ -103,6 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct ApiCase {
   const char* value;
   const char* expected;  // the default when the value is refused
+
+  friend void PrintTo(const ApiCase& c, std::ostream* os) { *os << ::testing::PrintToString(std::string(c.value)); }
 };
 
 class ApiBase : public ::testing::TestWithParam<ApiCase> {};
@@ -118,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ApiCase{"https://updates.example.org", "https://updates.example.org"},
                       ApiCase{"https://updates.example.org/", "https://updates.example.org"},
                       ApiCase{"https://updates.example.org//", "https://updates.example.org/"},
+                      ApiCase{"https://Updates.example.org/Dowsel/", "https://Updates.example.org/Dowsel"},
                       ApiCase{"http://localhost", "http://localhost"},
                       ApiCase{"http://localhost/", "http://localhost"},
                       ApiCase{"http://localhost:8080", "http://localhost:8080"},
@@ -195,6 +201,7 @@ struct SaveCase {
   const char* name;
   Config config;
   std::string expectedText;
+  friend void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ConfigSave : public ConfigFile, public ::testing::WithParamInterface<SaveCase> {};

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <set>
+#include <string>
+#include <utility>
+
 namespace dowsel {
 namespace {
 
@@ -30,6 +35,7 @@ struct MayQuitCase {
   Config config;
   const char* bundleID;
   bool expected;
+  friend void PrintTo(const MayQuitCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class MayQuit : public ::testing::TestWithParam<MayQuitCase> {};
@@ -56,6 +62,7 @@ struct SummaryCase {
   const char* name;
   Config config;
   const char* expected;
+  friend void PrintTo(const SummaryCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Summary : public ::testing::TestWithParam<SummaryCase> {};

@@ -8,6 +8,7 @@
 #include <functional>
 #include <latch>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -41,6 +42,7 @@ struct ShapeCase {
   const char* name;
   std::function<void(Log&)> write;
   const char* expected;
+  friend void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class LineShape : public LogTest, public ::testing::WithParamInterface<ShapeCase> {};

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
 #include <optional>
+#include <ostream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -51,36 +54,49 @@ TEST(HostClock, NowIsTheWallClockInMicroseconds) {
   EXPECT_LE(now, after);
 }
 
-struct ZoneCase {
+// One clock walks through the times in order, as a running program would.
+struct ZoneWalk {
+  struct Step {
+    TimePoint at;
+    const char* expected;
+  };
   const char* zone;
-  TimePoint at;
-  const char* expected;
+  std::vector<Step> steps;
+
+  friend void PrintTo(const ZoneWalk& w, std::ostream* os) { *os << w.zone; }
 };
 
-class TimeOfDay : public ::testing::TestWithParam<std::vector<ZoneCase>> {};
+class TimeOfDay : public ::testing::TestWithParam<ZoneWalk> {};
 
-// One clock per zone walks through the cases in order, as a running program would.
 TEST_P(TimeOfDay, IsLocalTimeAcrossOffsetChanges) {
-  ScopedTimeZone zone(GetParam().front().zone);
+  ScopedTimeZone zone(GetParam().zone);
   const HostClock clock;
-  for (const auto& c : GetParam()) EXPECT_EQ(clock.timeOfDay(c.at), c.expected) << c.zone;
+  for (const auto& step : GetParam().steps) EXPECT_EQ(clock.timeOfDay(step.at), step.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Zones, TimeOfDay,
     ::testing::Values(
-        std::vector<ZoneCase>{{"UTC", atUtc(2024, 5, 1, 0, 0, 0, 5), "00:00:00.005"},
-                              {"UTC", atUtc(2024, 5, 1, 23, 59, 59, 999), "23:59:59.999"},
-                              {"UTC", atUtc(1969, 12, 31, 23, 59, 58, 250), "23:59:58.250"}},
+        ZoneWalk{"UTC",
+                 {{atUtc(2024, 5, 1, 0, 0, 0, 5), "00:00:00.005"},
+                  {atUtc(2024, 5, 1, 23, 59, 59, 999), "23:59:59.999"},
+                  {atUtc(1969, 12, 31, 23, 59, 58, 250), "23:59:58.250"}}},
         // Daylight saving begins at 07:00 UTC.
-        std::vector<ZoneCase>{{"America/New_York", atUtc(2024, 3, 10, 6, 59, 59, 999), "01:59:59.999"},
-                              {"America/New_York", atUtc(2024, 3, 10, 7, 0, 0, 0), "03:00:00.000"},
-                              {"America/New_York", atUtc(2024, 3, 10, 6, 30, 0, 0), "01:30:00.000"}},
+        ZoneWalk{"America/New_York",
+                 {{atUtc(2024, 3, 10, 6, 59, 59, 999), "01:59:59.999"},
+                  {atUtc(2024, 3, 10, 7, 0, 0, 0), "03:00:00.000"},
+                  {atUtc(2024, 3, 10, 6, 30, 0, 0), "01:30:00.000"}}},
         // Daylight saving begins at 05:30 UTC, in the middle of a UTC hour.
-        std::vector<ZoneCase>{{"America/St_Johns", atUtc(2024, 3, 10, 5, 10, 0, 0), "01:40:00.000"},
-                              {"America/St_Johns", atUtc(2024, 3, 10, 5, 30, 0, 0), "03:00:00.000"},
-                              {"America/St_Johns", atUtc(2024, 3, 10, 5, 29, 59, 999), "01:59:59.999"}},
-        std::vector<ZoneCase>{{"Asia/Kolkata", atUtc(2024, 5, 1, 20, 0, 0, 123), "01:30:00.123"}}));
+        ZoneWalk{"America/St_Johns",
+                 {{atUtc(2024, 3, 10, 5, 10, 0, 0), "01:40:00.000"},
+                  {atUtc(2024, 3, 10, 5, 30, 0, 0), "03:00:00.000"},
+                  {atUtc(2024, 3, 10, 5, 29, 59, 999), "01:59:59.999"}}},
+        ZoneWalk{"Asia/Kolkata", {{atUtc(2024, 5, 1, 20, 0, 0, 123), "01:30:00.123"}}}),
+    [](const auto& info) {
+      std::string name = info.param.zone;
+      std::replace(name.begin(), name.end(), '/', '_');
+      return name;
+    });
 
 TEST(HostClock, TimeOfDayIsSafeFromManyThreads) {
   ScopedTimeZone zone("Asia/Kolkata");

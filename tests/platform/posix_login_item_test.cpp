@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include "platform/posix/posix_files.h"
 #include "platform/posix_temporary_folder.h"
 
@@ -35,6 +38,8 @@ TEST_F(AutostartEntry, FailureGivesTheErrorInWords) {
 struct ExecCase {
   const char* path;
   const char* exec;
+
+  friend void PrintTo(const ExecCase& c, std::ostream* os) { *os << ::testing::PrintToString(std::string(c.path)); }
 };
 
 class ExecLine : public ::testing::TestWithParam<ExecCase> {};
