@@ -38,6 +38,20 @@ TEST_F(EngineTest, ARedDotQuitWritesTheWholeStory) {
   expectNoEntriesFor(501);
 }
 
+TEST_F(EngineTest, AnAppGoneByTheTimeOfTheDecisionIsNotDecided) {
+  startWithNotes();
+  advanceTo(10);
+  session.newLogLines();
+  // Notes exits at the instant of the decision, before its termination notice has been handled.
+  session.platform().mainQueue->asyncAfter(platform::Duration::seconds(0.3), [this] { desktop.quitApplication(501); });
+  desktop.closeWindow("draft");
+  advanceTo(11);
+  EXPECT_THAT(session.newLogLines(), ElementsAre(at(10.3, "Notes  window closed — app already gone"), ""));
+  EXPECT_TRUE(activity().empty());
+  EXPECT_EQ(desktop.terminateRequests(501), 0);
+  expectNoEntriesFor(501);
+}
+
 TEST_F(EngineTest, ClosesWithinAFractionOfASecondAreOneDecision) {
   startWithNotes();
   desktop.openWindow(windowSpec("notes2", 501, "Second"));

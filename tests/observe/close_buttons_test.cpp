@@ -23,6 +23,27 @@ class CloseButtonTest : public DesktopTest {
   }
 };
 
+// These texts reach the log and the activity list as the cause of an undetermined close.
+TEST(CloseButtonMissText, EveryCaseDescribesItselfAndOnlyATransientFailureIsRetried) {
+  const struct {
+    CloseButtonMiss miss;
+    const char* description;
+    bool retried;
+  } cases[] = {
+      {CloseButtonMiss::unsupported(e::noValue), "no AXCloseButton (noValue) — custom chrome", false},
+      {CloseButtonMiss::transientFailure(e::cannotComplete), "read failed (cannotComplete)", true},
+      {CloseButtonMiss::transientFailure(e::success), "read failed (success)", true},
+      {CloseButtonMiss::transientFailure(-25299), "read failed (error -25299)", true},
+      {CloseButtonMiss::notStandardWindow(), "not a standard window", false},
+      {CloseButtonMiss::disabled(), "close button disabled", false},
+      {CloseButtonMiss::noFrame(), "close button has no frame", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.miss.description(), c.description);
+    EXPECT_EQ(c.miss.isWorthRetrying(), c.retried) << c.description;
+  }
+}
+
 TEST_F(CloseButtonTest, TheCachedRectangleIsTheButtonGrownByTwoPoints) {
   openWindow("Draft", {.frame = Rect{{92, 44}, {400, 300}}});
   ASSERT_EQ(desktop().closeButtonFrame("Draft"), (Rect{{100, 50}, {14, 16}}));
