@@ -23,7 +23,8 @@ using platform::Duration;
 using platform::TimePoint;
 
 // 12:34:56.789 on the fixture's clock.
-const TimePoint lunchtime = TimePoint::fromEpoch(Duration::microseconds(((12 * 60 + 34) * 60 + 56) * 1'000'000LL + 789'123));
+const TimePoint lunchtime =
+    TimePoint::fromEpoch(Duration::microseconds(((12 * 60 + 34) * 60 + 56) * 1'000'000LL + 789'123));
 
 class LogTest : public ::testing::Test {
  protected:
