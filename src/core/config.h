@@ -45,7 +45,8 @@ struct Config {
   static Config load();
   // The settings a file's text gives; the defaults when the text is not UTF-8.
   static Config fromText(std::string_view text);
-  // Rewrites the whole file in its fixed form. Failures are silent.
+  // Rewrites the whole file in its fixed form, leaving out identifiers whose line would not read back as
+  // themselves. Failures are silent.
   void save() const;
   // Writes the commented template when nothing is at path(); true when nothing was there.
   static bool writeTemplateIfMissing();
