@@ -93,7 +93,7 @@ TEST_F(SimNotificationsTest, AnAppThatQuitsPostsNothing) {
   EXPECT_TRUE(received.empty());
 }
 
-TEST_F(SimNotificationsTest, DeliveredOnlyWhileTheSourceIsAttachedAndTheObserverExists) {
+TEST_F(SimNotificationsTest, DeliveredOnlyWhileTheSourceIsAttached) {
   desktop.platform().runLoop->removeSource(observer->runLoopSource());
   desktop.openWindow(windowSpec("detached", pid));
   desktop.runDue();
@@ -105,11 +105,24 @@ TEST_F(SimNotificationsTest, DeliveredOnlyWhileTheSourceIsAttachedAndTheObserver
   desktop.runDue();
   EXPECT_TRUE(received.empty()) << "detached before delivery";
 
-  desktop.platform().runLoop->addSource(observer->runLoopSource());
-  desktop.openWindow(windowSpec("queuedThenDropped", pid));
+  desktop.openWindow(windowSpec("queuedThenReleased", pid));
   observer.reset();
   desktop.runDue();
-  EXPECT_TRUE(received.empty()) << "the observer went before delivery";
+  EXPECT_TRUE(received.empty()) << "detached, then released before delivery";
+}
+
+// The run loop keeps an attached source, and with it the observer, alive: released without being
+// detached, the observer would still call back with its context, which is what no program may allow.
+TEST_F(SimNotificationsTest, AReleasedObserverWhoseSourceIsStillAttachedStopsTheSession) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  desktop.openWindow(windowSpec("w", pid));
+  EXPECT_DEATH(
+      {
+        observer.reset();
+        desktop.runDue();
+      },
+      "\"AXWindowCreated\" reached an accessibility observer that was released with its run-loop source still "
+      "attached");
 }
 
 TEST_F(SimNotificationsTest, RecipientsAreThoseRegisteredWhenTheEventHappens) {

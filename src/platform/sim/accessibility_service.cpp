@@ -102,6 +102,7 @@ ObserverCreation SimAccessibility::createObserver(ProcessId pid, ObserverCallbac
   if (app->spec.observerFails) return {axerror::failure, nullptr};
   auto core = std::make_shared<ObserverCore>();
   core->callback = callback;
+  core->source.holder = core;
   session_.observers.add(core);
   return {axerror::success, std::make_unique<SimObserver>(session_.weak_from_this(), core)};
 }

@@ -1,5 +1,8 @@
 #include "platform/sim/ax_observers.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace dowsel::platform::sim {
 
 void ObserverRegistry::add(const std::shared_ptr<ObserverCore>& observer) {
@@ -15,7 +18,12 @@ void ObserverRegistry::post(ObjectKey registeredOn, const std::string& notificat
     if (registration == observer->registrations.end()) continue;
     time_.async([weak, notification, about, context = registration->second] {
       const auto observer = weak.lock();
-      if (!observer || observer->owner == nullptr || !observer->source.attached() || !observer->callback) return;
+      if (!observer || !observer->source.attached() || !observer->callback) return;
+      if (observer->owner == nullptr) {
+        std::fprintf(stderr, "simulated desktop: \"%s\" reached an accessibility observer that was released "
+                     "with its run-loop source still attached\n", notification.c_str());
+        std::abort();
+      }
       observer->callback(*observer->owner, elementFor(about), notification, context);
     });
   }

@@ -13,8 +13,8 @@
 
 namespace dowsel::platform::sim {
 
-// The desktop's side of one accessibility observer. The program's Observer object owns it;
-// the registry only watches it, so a dropped observer simply stops receiving.
+// The desktop's side of one accessibility observer. The program's Observer object owns it, and so does
+// the run loop while its source is attached; the registry only watches it.
 struct ObserverCore {
   ObserverCallback callback = nullptr;
   Observer* owner = nullptr;  // cleared when the program's object goes
@@ -30,8 +30,9 @@ class ObserverRegistry {
 
   void add(const std::shared_ptr<ObserverCore>& observer);
   // Queues the notification, registered on `registeredOn` and concerning `about`, to every
-  // observer registered for it now. Delivered only if, by then, the observer still exists
-  // and its source is attached.
+  // observer registered for it now. Delivered only if, by then, its source is attached. One that
+  // reaches an observer the program released without detaching its source stops the session: on the
+  // platform the callback would run with a context pointer to whatever the program freed.
   void post(ObjectKey registeredOn, const std::string& notification, ObjectKey about);
 
  private:

@@ -38,11 +38,21 @@ void scheduleTick(VirtualTime& time, std::shared_ptr<TimerState> state, TimePoin
 }  // namespace
 
 void SimRunLoop::addSource(RunLoopSource& source) {
-  if (auto* sim = dynamic_cast<SimRunLoopSource*>(&source)) sim->setAttached(true);
+  auto* sim = dynamic_cast<SimRunLoopSource*>(&source);
+  if (sim == nullptr) return;
+  sim->setAttached(true);
+  retained_[sim] = sim->holder.lock();
 }
 
 void SimRunLoop::removeSource(RunLoopSource& source) {
-  if (auto* sim = dynamic_cast<SimRunLoopSource*>(&source)) sim->setAttached(false);
+  auto* sim = dynamic_cast<SimRunLoopSource*>(&source);
+  if (sim == nullptr) return;
+  sim->setAttached(false);
+  // Last: letting go may destroy the source itself.
+  const auto found = retained_.find(sim);
+  if (found == retained_.end()) return;
+  const std::shared_ptr<const void> released = std::move(found->second);
+  retained_.erase(found);
 }
 
 std::unique_ptr<Timer> SimRunLoop::scheduledTimer(Duration interval, std::function<void()> block) {

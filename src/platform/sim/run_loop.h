@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "platform/main_queue.h"
@@ -8,11 +9,14 @@
 
 namespace dowsel::platform::sim {
 
-// An observer's source: its notifications are delivered only while it is attached.
+// An observer's source: its notifications are delivered only while it is attached. Like the platform's
+// run loop, an attached source keeps what it belongs to (`holder`) alive until it is removed.
 class SimRunLoopSource final : public RunLoopSource {
  public:
   bool attached() const { return attached_; }
   void setAttached(bool attached) { attached_ = attached; }
+
+  std::weak_ptr<const void> holder;
 
  private:
   bool attached_ = false;
@@ -32,6 +36,7 @@ class SimRunLoop final : public RunLoop {
 
  private:
   VirtualTime& time_;
+  std::map<const SimRunLoopSource*, std::shared_ptr<const void>> retained_;
 };
 
 }  // namespace dowsel::platform::sim
