@@ -100,12 +100,16 @@ TEST_F(AppDelegateTest, WithoutAccessAccessItWaitsAndStartsOnceGranted) {
 }
 
 TEST_F(AppDelegateTest, ATickAfterTheDelegateIsGoneDoesNothing) {
+  session.writeSettings({"arm = *"});
   desktop.setTrusted(false);
   launch();
   delegate.reset();
   desktop.setTrusted(true);
   desktop.advanceBy(platform::Duration::seconds(3));
-  EXPECT_EQ(countLines(session.logLines(), at(1, grantedLine)), 0);
+  const auto lines = session.logLines();
+  EXPECT_EQ(countMessages(lines, grantedLine), 0);
+  EXPECT_EQ(lines.size(), 4u) << "the header and the waiting line only: no engine start";
+  EXPECT_EQ(desktop.accessibilityCallsByOperation().count("createObserver"), 0u);
 }
 
 TEST_F(AppDelegateTest, ASecondCopyHandsOverToTheFirstAndLogsNothing) {
