@@ -28,17 +28,22 @@ Config::Config(bool live, Mode mode, std::set<std::string> armed, bool armAll, s
 
 std::string_view rawValue(Config::Mode mode) {
   switch (mode) {
-    case Config::Mode::lastWindow: return "last-window";
-    case Config::Mode::redDot: return "red-dot";
+    case Config::Mode::lastWindow:
+      return "last-window";
+    case Config::Mode::redDot:
+      return "red-dot";
   }
   return {};
 }
 
 std::string_view rawValue(Config::Escape escape) {
   switch (escape) {
-    case Config::Escape::shift: return "shift";
-    case Config::Escape::option: return "option";
-    case Config::Escape::none: return "none";
+    case Config::Escape::shift:
+      return "shift";
+    case Config::Escape::option:
+      return "option";
+    case Config::Escape::none:
+      return "none";
   }
   return {};
 }
@@ -78,9 +83,8 @@ std::string Config::summary() const {
 
 const std::set<std::string>& neverQuitBundleIDs() {
   static const std::set<std::string> ids{
-      "com.apple.finder",        "com.apple.mobilephone",   "com.apple.FaceTime",
-      "com.apple.systempreferences", "com.apple.dock",       "com.apple.systemuiserver",
-      "com.apple.controlcenter", "com.apple.notificationcenterui",
+      "com.apple.finder", "com.apple.mobilephone",    "com.apple.FaceTime",      "com.apple.systempreferences",
+      "com.apple.dock",   "com.apple.systemuiserver", "com.apple.controlcenter", "com.apple.notificationcenterui",
   };
   return ids;
 }

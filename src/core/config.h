@@ -23,8 +23,8 @@ struct Config {
   std::string apiBase{defaultApiBase};
 
   Config() = default;
-  Config(bool live, Mode mode, std::set<std::string> armed, bool armAll, std::set<std::string> excluded,
-         Escape escape, std::string apiBase = std::string(defaultApiBase));
+  Config(bool live, Mode mode, std::set<std::string> armed, bool armAll, std::set<std::string> excluded, Escape escape,
+         std::string apiBase = std::string(defaultApiBase));
 
   bool operator==(const Config&) const = default;
 

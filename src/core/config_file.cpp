@@ -72,8 +72,7 @@ std::size_t sequenceLength(const unsigned char* p, std::size_t available) {
   if (lead < 0xF5) {
     const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
     const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
-    return available >= 4 && p[1] >= low && p[1] <= high && isContinuation(p[2]) && isContinuation(p[3]) ? 4
-                                                                                                          : 0;
+    return available >= 4 && p[1] >= low && p[1] <= high && isContinuation(p[2]) && isContinuation(p[3]) ? 4 : 0;
   }
   return 0;
 }
@@ -281,8 +280,11 @@ Config Config::fromText(std::string_view text) {
     const unsigned char b = bytes[i];
     if (b < 0x80) {
       switch (asciiClasses[b]) {
-        case Ascii::plain: break;
-        case Ascii::lineBreak: endLine(i, i + 1); break;
+        case Ascii::plain:
+          break;
+        case Ascii::lineBreak:
+          endLine(i, i + 1);
+          break;
         case Ascii::comment:
           if (commentAt == none) commentAt = i - lineStart;
           break;

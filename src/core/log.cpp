@@ -47,13 +47,11 @@ class Log::FileOutput {
   std::unique_ptr<platform::AppendHandle> handle_;
 };
 
-Log::Log(const platform::Clock& clock, platform::FileSystem& files, platform::ConsoleStream& console,
-         std::string path)
+Log::Log(const platform::Clock& clock, platform::FileSystem& files, platform::ConsoleStream& console, std::string path)
     : Log(&clock, &files, &console, std::move(path)) {}
 
 // A platform may lack a piece: then lines go without a time, to no console or to no file.
-Log::Log(const platform::Clock* clock, platform::FileSystem* files, platform::ConsoleStream* console,
-         std::string path)
+Log::Log(const platform::Clock* clock, platform::FileSystem* files, platform::ConsoleStream* console, std::string path)
     : clock_(clock),
       console_(console),
       file_(files ? std::make_shared<FileOutput>(*files, std::move(path)) : nullptr),

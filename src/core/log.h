@@ -17,8 +17,7 @@ namespace dowsel {
 class Log {
  public:
   // Creates the log file if it is missing and opens it for appending.
-  Log(const platform::Clock& clock, platform::FileSystem& files, platform::ConsoleStream& console,
-      std::string path);
+  Log(const platform::Clock& clock, platform::FileSystem& files, platform::ConsoleStream& console, std::string path);
   // Writes every line already queued.
   ~Log();
   Log(const Log&) = delete;
@@ -41,8 +40,7 @@ class Log {
  private:
   class FileOutput;
 
-  Log(const platform::Clock* clock, platform::FileSystem* files, platform::ConsoleStream* console,
-      std::string path);
+  Log(const platform::Clock* clock, platform::FileSystem* files, platform::ConsoleStream* console, std::string path);
   void submit(std::string line);
 
   const platform::Clock* clock_;

@@ -61,13 +61,12 @@ void Engine::pruneClicks() {
   std::erase_if(recentClicks_, [t](const auto& entry) { return entry.second.expiry <= t; });
 }
 
-void Engine::record(const WindowRef& window, const AppWatcher& watcher, ModifierFlags modifiers,
-                    std::string_view how) {
+void Engine::record(const WindowRef& window, const AppWatcher& watcher, ModifierFlags modifiers, std::string_view how) {
   const platform::TimePoint t = now();
   recentClicks_.insert_or_assign(window, ClickRecord{t, watcher.pid(), modifiers, t + clickLifetime, false});
   scheduleSustainCheck(window, watcher.pid(), firstBlockedCheck);
-  log("red dot clicked — " + watcher.name() + " \"" + windowTitle(*platform_.accessibility, window.element) +
-      "\"  (" + std::string(how) + ")" + modifierSuffix(modifiers));
+  log("red dot clicked — " + watcher.name() + " \"" + windowTitle(*platform_.accessibility, window.element) + "\"  (" +
+      std::string(how) + ")" + modifierSuffix(modifiers));
 }
 
 void Engine::scheduleSustainCheck(const WindowRef& window, platform::ProcessId pid, Duration delay) {

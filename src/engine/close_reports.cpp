@@ -62,8 +62,7 @@ void Engine::report(const PendingReport& pending, AppWatcher& watcher) {
   std::optional<int> windowsLeft;
   if (remaining) windowsLeft = static_cast<int>(remaining->size());
   const std::string cause = causeText(pending);
-  const std::string closed =
-      pending.windowsClosed == 1 ? "window" : std::to_string(pending.windowsClosed) + " windows";
+  const std::string closed = pending.windowsClosed == 1 ? "window" : std::to_string(pending.windowsClosed) + " windows";
   log(watcher.name() + " (" + watcher.bundleID() + ")  " + closed + " closed  ←  " + cause);
   if (remaining) {
     detail("windows remaining: " + std::to_string(*windowsLeft));
@@ -76,9 +75,8 @@ void Engine::report(const PendingReport& pending, AppWatcher& watcher) {
   }
 
   const platform::TimePoint decidedAt = now();
-  const Decision decision =
-      decide({watcher.name(), watcher.bundleID(), pending, windowsLeft, decidedAt - watcher.attachedAt()},
-             &Config::load);
+  const Decision decision = decide(
+      {watcher.name(), watcher.bundleID(), pending, windowsLeft, decidedAt - watcher.attachedAt()}, &Config::load);
   for (const std::string& line : decision.details) detail(line);
   if (decision.quit) terminate(watcher);
   Activity::shared().record(Activity::Entry{decidedAt, watcher.name(), watcher.bundleID(), cause,

@@ -25,9 +25,7 @@ std::shared_ptr<Engine> Engine::create(const platform::Platform& platform) {
 }
 
 Engine::Engine(const platform::Platform& platform)
-    : platform_(platform),
-      clickMonitor_(platform.events),
-      ownPID_(platform.processInfo->processIdentifier()) {}
+    : platform_(platform), clickMonitor_(platform.events), ownPID_(platform.processInfo->processIdentifier()) {}
 
 Engine::~Engine() {
   for (const platform::ObservationToken token : workspaceObservers_) platform_.workspace->removeObserver(token);
@@ -52,14 +50,16 @@ void Engine::start() {
   clickMonitor_.start();
 
   platform::Workspace& workspace = *platform_.workspace;
-  workspaceObservers_.push_back(workspace.addObserver(
-      platform::WorkspaceEvent::didLaunchApplication, [weak](const platform::WorkspaceNotification& notification) {
-        if (const auto engine = weak.lock()) engine->appLaunched(notification);
-      }));
-  workspaceObservers_.push_back(workspace.addObserver(
-      platform::WorkspaceEvent::didTerminateApplication, [weak](const platform::WorkspaceNotification& notification) {
-        if (const auto engine = weak.lock()) engine->appTerminated(notification);
-      }));
+  workspaceObservers_.push_back(workspace.addObserver(platform::WorkspaceEvent::didLaunchApplication,
+                                                      [weak](const platform::WorkspaceNotification& notification) {
+                                                        if (const auto engine = weak.lock())
+                                                          engine->appLaunched(notification);
+                                                      }));
+  workspaceObservers_.push_back(workspace.addObserver(platform::WorkspaceEvent::didTerminateApplication,
+                                                      [weak](const platform::WorkspaceNotification& notification) {
+                                                        if (const auto engine = weak.lock())
+                                                          engine->appTerminated(notification);
+                                                      }));
 
   Config::writeTemplateIfMissing();
   log(Config::load().summary());

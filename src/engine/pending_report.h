@@ -13,7 +13,7 @@ struct PendingReport {
   bool wasRedDot = false;
   bool afterDialog = false;
   bool sawCloseButton = false;
-  std::vector<CloseButtonMiss> misses;   // in the order of the closes
+  std::vector<CloseButtonMiss> misses;    // in the order of the closes
   platform::ModifierFlags modifiers = 0;  // of the most recent click record consumed by the batch
 };
 

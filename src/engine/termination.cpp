@@ -36,7 +36,8 @@ void Engine::terminate(const AppWatcher& watcher) {
 void Engine::verifyQuit(platform::ProcessId pid, const std::string& name, platform::TimePoint deadline) {
   // Holds the engine so that the outcome is logged even if the engine is released meanwhile.
   platform_.mainQueue->asyncAfter(pollInterval, [engine = shared_from_this(), pid, name, deadline] {
-    const platform::RunningApplicationRef app = engine->platform_.workspace->runningApplicationWithProcessIdentifier(pid);
+    const platform::RunningApplicationRef app =
+        engine->platform_.workspace->runningApplicationWithProcessIdentifier(pid);
     if (!app || app->isTerminated()) {
       log("   " + name + " quit cleanly");
     } else if (engine->now() >= deadline) {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "observe/ax.h"
-#include "observe/close_button_miss.h"
 #include "observe/close_button_frames.h"
+#include "observe/close_button_miss.h"
 #include "observe/window_close_receiver.h"
 #include "observe/window_ref.h"
 #include "platform/platform.h"

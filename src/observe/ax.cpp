@@ -19,19 +19,27 @@ std::optional<T> axRead(Accessibility& ax, const Element& element, std::string_v
 std::string axErrorName(AXError code) {
   namespace e = platform::axerror;
   switch (code) {
-    case e::success: return "success";
-    case e::invalidUIElement: return "invalidUIElement";
-    case e::cannotComplete: return "cannotComplete";
-    case e::attributeUnsupported: return "attributeUnsupported";
-    case e::notImplemented: return "notImplemented";
-    case e::apiDisabled: return "apiDisabled";
-    case e::noValue: return "noValue";
-    default: return "error " + std::to_string(code);
+    case e::success:
+      return "success";
+    case e::invalidUIElement:
+      return "invalidUIElement";
+    case e::cannotComplete:
+      return "cannotComplete";
+    case e::attributeUnsupported:
+      return "attributeUnsupported";
+    case e::notImplemented:
+      return "notImplemented";
+    case e::apiDisabled:
+      return "apiDisabled";
+    case e::noValue:
+      return "noValue";
+    default:
+      return "error " + std::to_string(code);
   }
 }
 
 std::pair<std::optional<platform::Value>, AXError> axCopyChecked(Accessibility& ax, const Element& element,
-                                                                  std::string_view attribute) {
+                                                                 std::string_view attribute) {
   platform::AttributeRead read = ax.copyAttributeValue(element, attribute);
   // A value that comes with a failure is never used.
   if (read.error != platform::axerror::success) return {std::nullopt, read.error};

@@ -21,7 +21,7 @@ std::string axErrorName(AXError code);
 // Typed, failure-tolerant reads: one AXUIElementCopyAttributeValue each (axFrame: two).
 std::optional<platform::Value> axCopy(Accessibility& ax, const Element& element, std::string_view attribute);
 std::pair<std::optional<platform::Value>, AXError> axCopyChecked(Accessibility& ax, const Element& element,
-                                                                  std::string_view attribute);
+                                                                 std::string_view attribute);
 std::optional<std::string> axString(Accessibility& ax, const Element& element, std::string_view attribute);
 std::optional<bool> axBool(Accessibility& ax, const Element& element, std::string_view attribute);
 std::optional<Element> axElement(Accessibility& ax, const Element& element, std::string_view attribute);

@@ -18,7 +18,7 @@ constexpr platform::Duration retryStep = platform::Duration::microseconds(500'00
 constexpr int liveAttempt = 99;
 
 constexpr std::array<std::string_view, 4> dialogSubroles = {"AXDialog", "AXSystemDialog", "AXApplicationDialog",
-                                                             "AXApplicationAlertDialog"};
+                                                            "AXApplicationAlertDialog"};
 
 bool isAbsence(AXError error) {
   return error == platform::axerror::attributeUnsupported || error == platform::axerror::noValue;
@@ -38,7 +38,8 @@ bool AppWatcher::refreshCloseButton(const Element& window, int attempt) {
     confirmedStandard_.insert(ref);
 
     auto [value, error] = axCopyChecked(ax, window, "AXCloseButton");
-    if (!value) return isAbsence(error) ? CloseButtonMiss::unsupported(error) : CloseButtonMiss::transientFailure(error);
+    if (!value)
+      return isAbsence(error) ? CloseButtonMiss::unsupported(error) : CloseButtonMiss::transientFailure(error);
     const Element* button = std::get_if<Element>(&*value);
     if (!button) return CloseButtonMiss::transientFailure(error);
     // An "AXEnabled" that cannot be read counts as enabled.

@@ -21,5 +21,7 @@ struct WindowRef {
 
 template <>
 struct std::hash<dowsel::WindowRef> {
-  std::size_t operator()(const dowsel::WindowRef& ref) const noexcept { return dowsel::platform::elementHash(ref.element); }
+  std::size_t operator()(const dowsel::WindowRef& ref) const noexcept {
+    return dowsel::platform::elementHash(ref.element);
+  }
 };

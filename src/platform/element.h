@@ -15,7 +15,7 @@ class ElementObject {
  public:
   virtual ~ElementObject() = default;
   virtual bool isEqual(const ElementObject& other) const = 0;  // CFEqual
-  virtual std::size_t hashValue() const = 0;                     // CFHash
+  virtual std::size_t hashValue() const = 0;                   // CFHash
 };
 
 // A reference-counted handle of one UI object. Two handles of the same object are different

@@ -32,8 +32,8 @@ class Events {
  public:
   virtual ~Events() = default;
   // A global monitor sees events delivered to other applications; the handler runs on the main thread.
-  virtual std::optional<MonitorToken> addGlobalMonitorForEventsMatchingMask(std::uint64_t mask,
-                                                                           std::function<void(const Event&)> handler) = 0;
+  virtual std::optional<MonitorToken> addGlobalMonitorForEventsMatchingMask(
+      std::uint64_t mask, std::function<void(const Event&)> handler) = 0;
   virtual void removeMonitor(MonitorToken token) = 0;
   // CGEventCreate with no source, then CGEventGetLocation: the pointer in accessibility coordinates.
   // None when no event could be created.

@@ -40,7 +40,7 @@ class Workspace {
  public:
   virtual ~Workspace() = default;
   virtual std::vector<RunningApplicationRef> runningApplications() = 0;
-  virtual RunningApplicationRef frontmostApplication() = 0;  // null when there is none
+  virtual RunningApplicationRef frontmostApplication() = 0;                                  // null when there is none
   virtual RunningApplicationRef runningApplicationWithProcessIdentifier(ProcessId pid) = 0;  // null when not running
   virtual std::vector<RunningApplicationRef> runningApplicationsWithBundleIdentifier(const std::string& bundleID) = 0;
   // Handlers run on the main thread.

@@ -56,10 +56,10 @@ bool AppDelegate::handedOverToRunningCopy() {
 }
 
 void AppDelegate::waitForPermission() {
-  permissionTimer_ = platform_.runLoop->scheduledTimer(platform::Duration::seconds(1.0),
-                                                       [weak = std::weak_ptr<AppDelegate*>(self_)] {
-                                                         if (const auto self = weak.lock()) (*self)->checkPermission();
-                                                       });
+  permissionTimer_ =
+      platform_.runLoop->scheduledTimer(platform::Duration::seconds(1.0), [weak = std::weak_ptr<AppDelegate*>(self_)] {
+        if (const auto self = weak.lock()) (*self)->checkPermission();
+      });
 }
 
 void AppDelegate::checkPermission() {

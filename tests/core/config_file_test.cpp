@@ -6,8 +6,8 @@
 #include <string>
 #include <thread>
 
-#include "core/config.h"
 #include "config_printer.h"
+#include "core/config.h"
 #include "core_fixture.h"
 
 namespace dowsel {
@@ -64,7 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
         GrammarCase{"lastLineWins", "mode = red-dot\nmode = last-window\nescape = none\nescape = OPTION",
                     [](Config& c) { c.escape = Escape::option; }},
         GrammarCase{"unknownEscapeIgnored", "escape = alt", unchanged},
-        GrammarCase{"armAccumulatesOnce", "arm = a\narm = b\narm = a", [](Config& c) { c.armed = {"a", "b"}; }},
+        GrammarCase{"armAccumulatesOnce", "arm = a\narm = b\narm = a",
+                    [](Config& c) {
+                      c.armed = {"a", "b"};
+                    }},
         GrammarCase{"armAllKeepsArmedIds", "arm = a\narm = *\narm = b",
                     [](Config& c) {
                       c.armAll = true;
@@ -120,25 +123,20 @@ constexpr const char* byDefault = "https://dowsel.app";
 
 INSTANTIATE_TEST_SUITE_P(
     Values, ApiBase,
-    ::testing::Values(ApiCase{"https://updates.example.org", "https://updates.example.org"},
-                      ApiCase{"https://updates.example.org/", "https://updates.example.org"},
-                      ApiCase{"https://updates.example.org//", "https://updates.example.org/"},
-                      ApiCase{"https://Updates.example.org/Dowsel/", "https://Updates.example.org/Dowsel"},
-                      ApiCase{"http://localhost", "http://localhost"},
-                      ApiCase{"http://localhost/", "http://localhost"},
-                      ApiCase{"http://localhost:8080", "http://localhost:8080"},
-                      ApiCase{"http://localhost:8080/dowsel/", "http://localhost:8080/dowsel"},
-                      ApiCase{"http://localhost.example.org", byDefault},
-                      ApiCase{"http://localhost@example.org", byDefault},
-                      ApiCase{"http://localhost:@example.org", byDefault},
-                      ApiCase{"http://localhost:80@example.org", byDefault},
-                      ApiCase{"http://localhost:80.example.org", byDefault},
-                      ApiCase{"http://localhostexample.org", byDefault},
-                      ApiCase{"http://localhost?host=example.org", byDefault},
-                      ApiCase{"http://localhost\\@example.org", byDefault},
-                      ApiCase{"http://example.org", byDefault}, ApiCase{"HTTPS://example.org", byDefault},
-                      ApiCase{"HTTP://localhost", byDefault}, ApiCase{"ftp://example.org", byDefault},
-                      ApiCase{"", byDefault}));
+    ::testing::Values(
+        ApiCase{"https://updates.example.org", "https://updates.example.org"},
+        ApiCase{"https://updates.example.org/", "https://updates.example.org"},
+        ApiCase{"https://updates.example.org//", "https://updates.example.org/"},
+        ApiCase{"https://Updates.example.org/Dowsel/", "https://Updates.example.org/Dowsel"},
+        ApiCase{"http://localhost", "http://localhost"}, ApiCase{"http://localhost/", "http://localhost"},
+        ApiCase{"http://localhost:8080", "http://localhost:8080"},
+        ApiCase{"http://localhost:8080/dowsel/", "http://localhost:8080/dowsel"},
+        ApiCase{"http://localhost.example.org", byDefault}, ApiCase{"http://localhost@example.org", byDefault},
+        ApiCase{"http://localhost:@example.org", byDefault}, ApiCase{"http://localhost:80@example.org", byDefault},
+        ApiCase{"http://localhost:80.example.org", byDefault}, ApiCase{"http://localhostexample.org", byDefault},
+        ApiCase{"http://localhost?host=example.org", byDefault}, ApiCase{"http://localhost\\@example.org", byDefault},
+        ApiCase{"http://example.org", byDefault}, ApiCase{"HTTPS://example.org", byDefault},
+        ApiCase{"HTTP://localhost", byDefault}, ApiCase{"ftp://example.org", byDefault}, ApiCase{"", byDefault}));
 
 TEST(ApiBase, RefusedValueKeepsTheLastAcceptedOne) {
   EXPECT_EQ(Config::fromText("api = https://a.example\napi = http://b.example").apiBase, "https://a.example");
@@ -261,7 +259,7 @@ TEST_F(ConfigFile, SaveReplacesHandEditsWhole) {
 // is left out, so that a crafted identifier can never arm every app or switch quitting off.
 TEST_F(ConfigFile, SaveLeavesOutIdentifiersThatWouldNotReadBackAsThemselves) {
   const std::set<std::string> unwritable{
-      "", " com.padded", "com.a#b", "com.x\narm = *", "com.x\u2028live = false", "com.x\rmode = red-dot",
+      "",           " com.padded", "com.a#b", "com.x\narm = *", "com.x\u2028live = false", "com.x\rmode = red-dot",
       "com.bad\xff"};
   Config config;
   config.armed = unwritable;

@@ -2,8 +2,8 @@
 
 #include <ostream>
 #include <set>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "core/config.h"
 

@@ -56,15 +56,15 @@ TEST_P(LineShape, IsTheSameOnTheConsoleAndInTheFile) {
   EXPECT_EQ(fileText(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, LineShape,
-    ::testing::Values(ShapeCase{"timestamped", [](Log& l) { l.write("x", true); }, "12:34:56.789  x\n"},
-                      ShapeCase{"untimestamped", [](Log& l) { l.write("x", false); }, "x\n"},
-                      ShapeCase{"separator", [](Log& l) { l.write("", false); }, "\n"},
-                      ShapeCase{"detail", [](Log& l) { l.detail("x"); }, "              x\n"},
-                      ShapeCase{"utf8", [](Log& l) { l.write("→ QUITTING Café — ✓", true); },
-                                "12:34:56.789  → QUITTING Café — ✓\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, LineShape,
+                         ::testing::Values(ShapeCase{"timestamped", [](Log& l) { l.write("x", true); },
+                                                     "12:34:56.789  x\n"},
+                                           ShapeCase{"untimestamped", [](Log& l) { l.write("x", false); }, "x\n"},
+                                           ShapeCase{"separator", [](Log& l) { l.write("", false); }, "\n"},
+                                           ShapeCase{"detail", [](Log& l) { l.detail("x"); }, "              x\n"},
+                                           ShapeCase{"utf8", [](Log& l) { l.write("→ QUITTING Café — ✓", true); },
+                                                     "12:34:56.789  → QUITTING Café — ✓\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LogTest, TimestampIsTheTimeOfTheCall) {
   auto log = makeLog();

@@ -1,15 +1,16 @@
+#include "console_output.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
-
-#include "console_output.h"
 
 namespace dowsel::replay {
 namespace {
 
 TEST(AbbreviateHome, WritesTheHomeFolderAsATildeOnlyAsAWholePathComponent) {
   const std::string home = "/tmp/h";
-  EXPECT_EQ(abbreviateHome("log file: /tmp/h/.local/state/Dowsel.log\n", home), "log file: ~/.local/state/Dowsel.log\n");
+  EXPECT_EQ(abbreviateHome("log file: /tmp/h/.local/state/Dowsel.log\n", home),
+            "log file: ~/.local/state/Dowsel.log\n");
   EXPECT_EQ(abbreviateHome("/tmp/h", home), "~");
   EXPECT_EQ(abbreviateHome("(/tmp/h) and /tmp/h/a", home), "(~) and ~/a");
   EXPECT_EQ(abbreviateHome("/tmp/h2/x /tmp/h.old /tmp/h_x", home), "/tmp/h2/x /tmp/h.old /tmp/h_x");

@@ -26,18 +26,16 @@ TEST_P(SplitWords, FollowsTheQuotingAndCommentRules) {
   EXPECT_EQ(split.words, GetParam().words);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SplitWords,
-    ::testing::Values(Splitting{"", {}}, Splitting{" \t ", {}}, Splitting{"# only a comment", {}},
-                      Splitting{"a  b\tc", {{"a", false}, {"b", false}, {"c", false}}},
-                      Splitting{"\"two words\" x", {{"two words", true}, {"x", false}}},
-                      Splitting{R"("say \"hi\" \\ ok")", {{R"(say "hi" \ ok)", true}}},
-                      Splitting{"\"\" x", {{"", true}, {"x", false}}},
-                      Splitting{"a # \"unterminated", {{"a", false}}},
-                      Splitting{"a#b c", {{"a", false}}},
-                      Splitting{"\"a\"# c", {{"a", true}}},
-                      Splitting{"\"# kept\" b", {{"# kept", true}, {"b", false}}},
-                      Splitting{"\"a\tb\"", {{"a\tb", true}}}));
+INSTANTIATE_TEST_SUITE_P(Table, SplitWords,
+                         ::testing::Values(Splitting{"", {}}, Splitting{" \t ", {}}, Splitting{"# only a comment", {}},
+                                           Splitting{"a  b\tc", {{"a", false}, {"b", false}, {"c", false}}},
+                                           Splitting{"\"two words\" x", {{"two words", true}, {"x", false}}},
+                                           Splitting{R"("say \"hi\" \\ ok")", {{R"(say "hi" \ ok)", true}}},
+                                           Splitting{"\"\" x", {{"", true}, {"x", false}}},
+                                           Splitting{"a # \"unterminated", {{"a", false}}},
+                                           Splitting{"a#b c", {{"a", false}}}, Splitting{"\"a\"# c", {{"a", true}}},
+                                           Splitting{"\"# kept\" b", {{"# kept", true}, {"b", false}}},
+                                           Splitting{"\"a\tb\"", {{"a\tb", true}}}));
 
 struct Rounding {
   const char* text;
@@ -57,9 +55,9 @@ TEST_P(Seconds, RoundToTheNearestMicrosecond) {
 INSTANTIATE_TEST_SUITE_P(Table, Seconds,
                          ::testing::Values(Rounding{"0", 0}, Rounding{"2", 2'000'000}, Rounding{"0.35", 350'000},
                                            Rounding{"7.3", 7'300'000}, Rounding{"0.1", 100'000},
-                                           Rounding{"0.000001", 1}, Rounding{"0.0000004", 0},
-                                           Rounding{"0.0000005", 1}, Rounding{"0.0000015", 2},
-                                           Rounding{"1.9999996", 2'000'000}, Rounding{"007.50", 7'500'000},
+                                           Rounding{"0.000001", 1}, Rounding{"0.0000004", 0}, Rounding{"0.0000005", 1},
+                                           Rounding{"0.0000015", 2}, Rounding{"1.9999996", 2'000'000},
+                                           Rounding{"007.50", 7'500'000},
                                            Rounding{"999999999.999999", 999'999'999'999'999}));
 
 TEST(Seconds, RejectAnythingButDigitsWithAnOptionalFraction) {
@@ -110,7 +108,8 @@ TEST(ParseScript, KeepsTheLineOfEveryCommandPastCommentsAndBlankLines) {
 }
 
 TEST(ParseScript, WritesTheSettingsBlockVerbatimWithALineFeedAfterEachLine) {
-  const auto parsed = commands("wait 1\nsettings\n# mine\n  live = true  \n\nmode = red-dot # cut by the reader\r\nend\n");
+  const auto parsed =
+      commands("wait 1\nsettings\n# mine\n  live = true  \n\nmode = red-dot # cut by the reader\r\nend\n");
   ASSERT_EQ(parsed.size(), 2u);
   EXPECT_EQ(parsed[1].line, 2);
   EXPECT_EQ(std::get<WriteSettings>(parsed[1].action).text,
@@ -144,9 +143,9 @@ TEST(ParseScript, ReadsAnAppWithItsOptionsAndADashForNone) {
 }
 
 TEST(ParseScript, ReadsAWindowWithItsOptions) {
-  const auto parsed =
-      commands("window doc-1_A 501 \"Report — final\" frame=10,-20,300.5,200 role=AXWindow subrole=none close=no-frame "
-               "silent unobserved\nwindow d1 501 Save? subrole=AXDialog\n");
+  const auto parsed = commands(
+      "window doc-1_A 501 \"Report — final\" frame=10,-20,300.5,200 role=AXWindow subrole=none close=no-frame "
+      "silent unobserved\nwindow d1 501 Save? subrole=AXDialog\n");
   const auto& w = std::get<OpenWindow>(parsed[0].action);
   EXPECT_EQ(w.id, "doc-1_A");
   EXPECT_EQ(w.title, "Report — final");
@@ -162,8 +161,9 @@ TEST(ParseScript, ReadsAWindowWithItsOptions) {
 }
 
 TEST(ParseScript, CombinesModifierNamesUnlessRawFlagsAreGiven) {
-  const auto parsed = commands("window w1 1 T\nclick-red w1 option shift command control capslock\n"
-                               "click-red w1 raw=0x100 shift\nclick 5 -6.5\n");
+  const auto parsed = commands(
+      "window w1 1 T\nclick-red w1 option shift command control capslock\n"
+      "click-red w1 raw=0x100 shift\nclick 5 -6.5\n");
   using namespace platform::modifier;
   EXPECT_EQ(std::get<ClickCloseButton>(parsed[1].action).modifiers, option | shift | command | control | capsLock);
   EXPECT_EQ(std::get<ClickCloseButton>(parsed[2].action).modifiers, 0x100u);

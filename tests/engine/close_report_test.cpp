@@ -18,13 +18,12 @@ TEST_F(EngineTest, ARedDotQuitWritesTheWholeStory) {
   desktop.closeWindow("draft");
   advanceTo(10);
 
-  EXPECT_THAT(session.newLogLines(),
-              ElementsAre(at(6, "red dot clicked — Notes \"Draft\"  (cached)"),
-                          at(6.3, "Notes (com.example.Notes)  window closed  ←  red dot"),
-                          indented("windows remaining: 0"), indented("→ mode last-window: WOULD QUIT"),
-                          indented("→ mode red-dot:     WOULD QUIT"),
-                          indented("→ QUITTING Notes — terminate() returned true"), "",
-                          at(8.3, "   Notes quit cleanly")));
+  EXPECT_THAT(
+      session.newLogLines(),
+      ElementsAre(at(6, "red dot clicked — Notes \"Draft\"  (cached)"),
+                  at(6.3, "Notes (com.example.Notes)  window closed  ←  red dot"), indented("windows remaining: 0"),
+                  indented("→ mode last-window: WOULD QUIT"), indented("→ mode red-dot:     WOULD QUIT"),
+                  indented("→ QUITTING Notes — terminate() returned true"), "", at(8.3, "   Notes quit cleanly")));
   ASSERT_EQ(activity().size(), 1u);
   const Activity::Entry& entry = activity().front();
   EXPECT_EQ(entry.at.sinceEpoch(), platform::Duration::seconds(6.3));
@@ -187,11 +186,11 @@ TEST_F(EngineTest, ADisabledCloseButtonIsTheAppsOwnDoing) {
   session.newLogLines();
   desktop.closeWindow("panel");
   advanceTo(11);
-  EXPECT_THAT(session.newLogLines(),
-              ElementsAre(at(10.3, "Notes (com.example.Notes)  window closed  ←  undetermined — close button disabled"),
-                          indented("windows remaining: 1"), indented("  · Draft  [AXStandardWindow]"),
-                          indented("→ no action (close button was disabled — the app closed this window, not the user)"),
-                          ""));
+  EXPECT_THAT(
+      session.newLogLines(),
+      ElementsAre(at(10.3, "Notes (com.example.Notes)  window closed  ←  undetermined — close button disabled"),
+                  indented("windows remaining: 1"), indented("  · Draft  [AXStandardWindow]"),
+                  indented("→ no action (close button was disabled — the app closed this window, not the user)"), ""));
 }
 
 TEST_F(EngineTest, AHungAppNeitherCrashesNorLeavesEntries) {

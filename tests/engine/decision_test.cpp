@@ -54,43 +54,63 @@ std::vector<Case> cases() {
          f.report.wasRedDot = true;
          f.report.modifiers = modifier::shift;
        }),
-       {"→ EXCLUDED (never-quit list)"}, "always protected", false, 0},
-      {"shift escapes when shift is the escape key", settings(),
+       {"→ EXCLUDED (never-quit list)"},
+       "always protected",
+       false,
+       0},
+      {"shift escapes when shift is the escape key",
+       settings(),
        facts([](DecisionFacts& f) {
          f.report.wasRedDot = true;
          f.report.modifiers = modifier::shift | modifier::capsLock;
        }),
-       {"→ no action (shift held — close without quitting)"}, "shift held — kept running"},
-      {"option escapes when option is the escape key", settings([](Config& c) { c.escape = Config::Escape::option; }),
+       {"→ no action (shift held — close without quitting)"},
+       "shift held — kept running"},
+      {"option escapes when option is the escape key",
+       settings([](Config& c) { c.escape = Config::Escape::option; }),
        facts([](DecisionFacts& f) { f.report.modifiers = modifier::option; }),
-       {"→ no action (option held — close without quitting)"}, "option held — kept running"},
+       {"→ no action (option held — close without quitting)"},
+       "option held — kept running"},
       {"shift does not escape when option is the escape key",
        settings([](Config& c) { c.escape = Config::Escape::option; }),
-       facts([](DecisionFacts& f) { f.report.modifiers = modifier::shift; }), {lastQuits, redKeeps}, "quitting", true},
-      {"no key escapes with escape none", settings([](Config& c) { c.escape = Config::Escape::none; }),
+       facts([](DecisionFacts& f) { f.report.modifiers = modifier::shift; }),
+       {lastQuits, redKeeps},
+       "quitting",
+       true},
+      {"no key escapes with escape none",
+       settings([](Config& c) { c.escape = Config::Escape::none; }),
        facts([](DecisionFacts& f) {
          f.report.wasRedDot = true;
          f.report.modifiers = modifier::shift | modifier::option;
        }),
-       {lastQuits, redQuits}, "quitting", true},
-      {"escape comes before the disabled close button", settings(),
+       {lastQuits, redQuits},
+       "quitting",
+       true},
+      {"escape comes before the disabled close button",
+       settings(),
        facts([](DecisionFacts& f) {
          f.report.sawCloseButton = false;
          f.report.misses = {CloseButtonMiss::disabled()};
          f.report.modifiers = modifier::shift;
        }),
-       {"→ no action (shift held — close without quitting)"}, "shift held — kept running"},
-      {"a disabled close button the user could not have clicked", settings(),
+       {"→ no action (shift held — close without quitting)"},
+       "shift held — kept running"},
+      {"a disabled close button the user could not have clicked",
+       settings(),
        facts([](DecisionFacts& f) {
          f.report.sawCloseButton = false;
          f.report.misses = {CloseButtonMiss::noFrame(), CloseButtonMiss::disabled()};
        }),
        {"→ no action (close button was disabled — the app closed this window, not the user)"},
        "close button disabled — kept running"},
-      {"a disabled miss does not hold back a batch that also saw a close button", settings(),
-       facts([](DecisionFacts& f) { f.report.misses = {CloseButtonMiss::disabled()}; }), {lastQuits, redKeeps},
-       "quitting", true},
-      {"disabled comes before too early", settings(),
+      {"a disabled miss does not hold back a batch that also saw a close button",
+       settings(),
+       facts([](DecisionFacts& f) { f.report.misses = {CloseButtonMiss::disabled()}; }),
+       {lastQuits, redKeeps},
+       "quitting",
+       true},
+      {"disabled comes before too early",
+       settings(),
        facts([](DecisionFacts& f) {
          f.report.sawCloseButton = false;
          f.report.misses = {CloseButtonMiss::disabled()};
@@ -98,64 +118,99 @@ std::vector<Case> cases() {
        }),
        {"→ no action (close button was disabled — the app closed this window, not the user)"},
        "close button disabled — kept running"},
-      {"too early after attaching", settings(),
+      {"too early after attaching",
+       settings(),
        facts([](DecisionFacts& f) { f.sinceAttached = Duration::seconds(3.2); }),
        {"→ no action (only 3.2s since Dowsel attached to Notes — too early to tell a close from a launch-time "
         "window swap)"},
        "too soon after attaching — kept running"},
-      {"just under five seconds is still too early", settings(),
+      {"just under five seconds is still too early",
+       settings(),
        facts([](DecisionFacts& f) { f.sinceAttached = Duration::microseconds(4'999'999); }),
        {"→ no action (only 5.0s since Dowsel attached to Notes — too early to tell a close from a launch-time "
         "window swap)"},
        "too soon after attaching — kept running"},
-      {"exactly five seconds after attaching passes", settings(),
-       facts([](DecisionFacts& f) { f.sinceAttached = Duration::seconds(5.0); }), {lastQuits, redKeeps}, "quitting",
+      {"exactly five seconds after attaching passes",
+       settings(),
+       facts([](DecisionFacts& f) { f.sinceAttached = Duration::seconds(5.0); }),
+       {lastQuits, redKeeps},
+       "quitting",
        true},
-      {"a red-dot close is never too early", settings(),
+      {"a red-dot close is never too early",
+       settings(),
        facts([](DecisionFacts& f) {
          f.report.wasRedDot = true;
          f.sinceAttached = Duration::seconds(0.5);
        }),
-       {lastQuits, redQuits}, "quitting", true},
-      {"last-window mode keeps an app with a window left", settings(),
+       {lastQuits, redQuits},
+       "quitting",
+       true},
+      {"last-window mode keeps an app with a window left",
+       settings(),
        facts([](DecisionFacts& f) {
          f.report.wasRedDot = true;
          f.windowsLeft = 1;
        }),
-       {lastKeeps, redQuits}, "no action"},
-      {"red-dot mode quits with windows left", settings([](Config& c) { c.mode = Config::Mode::redDot; }),
+       {lastKeeps, redQuits},
+       "no action"},
+      {"red-dot mode quits with windows left",
+       settings([](Config& c) { c.mode = Config::Mode::redDot; }),
        facts([](DecisionFacts& f) {
          f.report.wasRedDot = true;
          f.windowsLeft = 2;
        }),
-       {lastKeeps, redQuits}, "quitting", true},
+       {lastKeeps, redQuits},
+       "quitting",
+       true},
       {"red-dot mode keeps an app whose last window closed otherwise",
-       settings([](Config& c) { c.mode = Config::Mode::redDot; }), facts(), {lastQuits, redKeeps}, "no action"},
-      {"the mode comes before the master switch", settings([](Config& c) { c.live = false; }),
-       facts([](DecisionFacts& f) { f.windowsLeft = 1; }), {lastKeeps, redKeeps}, "no action"},
-      {"dry run comes before the exclusions", settings([](Config& c) {
+       settings([](Config& c) { c.mode = Config::Mode::redDot; }),
+       facts(),
+       {lastQuits, redKeeps},
+       "no action"},
+      {"the mode comes before the master switch",
+       settings([](Config& c) { c.live = false; }),
+       facts([](DecisionFacts& f) { f.windowsLeft = 1; }),
+       {lastKeeps, redKeeps},
+       "no action"},
+      {"dry run comes before the exclusions",
+       settings([](Config& c) {
          c.live = false;
          c.excluded = {"com.example.Notes"};
        }),
-       facts(), {lastQuits, redKeeps, "→ dry run (live = false)"}, "paused — would have quit"},
-      {"excluded by the user", settings([](Config& c) { c.excluded = {"com.example.Notes"}; }), facts(),
-       {lastQuits, redKeeps, "→ excluded by config"}, "excluded — kept running"},
-      {"excluded even when armed by name", settings([](Config& c) {
+       facts(),
+       {lastQuits, redKeeps, "→ dry run (live = false)"},
+       "paused — would have quit"},
+      {"excluded by the user",
+       settings([](Config& c) { c.excluded = {"com.example.Notes"}; }),
+       facts(),
+       {lastQuits, redKeeps, "→ excluded by config"},
+       "excluded — kept running"},
+      {"excluded even when armed by name",
+       settings([](Config& c) {
          c.armAll = false;
          c.armed = {"com.example.Notes"};
          c.excluded = {"com.example.Notes"};
        }),
-       facts(), {lastQuits, redKeeps, "→ excluded by config"}, "excluded — kept running"},
-      {"not armed", settings([](Config& c) {
+       facts(),
+       {lastQuits, redKeeps, "→ excluded by config"},
+       "excluded — kept running"},
+      {"not armed",
+       settings([](Config& c) {
          c.armAll = false;
          c.armed = {"com.example.notes"};
        }),
-       facts(), {lastQuits, redKeeps, "→ dry run (com.example.Notes is not armed)"}, "not armed"},
-      {"armed by name", settings([](Config& c) {
+       facts(),
+       {lastQuits, redKeeps, "→ dry run (com.example.Notes is not armed)"},
+       "not armed"},
+      {"armed by name",
+       settings([](Config& c) {
          c.armAll = false;
          c.armed = {"com.example.Notes"};
        }),
-       facts(), {lastQuits, redKeeps}, "quitting", true},
+       facts(),
+       {lastQuits, redKeeps},
+       "quitting",
+       true},
   };
 }
 
@@ -176,7 +231,9 @@ TEST_P(DecideTest, FollowsTheRulesInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, DecideTest, ::testing::ValuesIn(cases()),
-                         [](const ::testing::TestParamInfo<Case>& info) { return "case" + std::to_string(info.index); });
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return "case" + std::to_string(info.index);
+                         });
 
 TEST(CauseText, NamesHowTheBatchClosed) {
   struct Row {

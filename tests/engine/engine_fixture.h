@@ -41,7 +41,9 @@ class EngineTest : public ::testing::Test {
   }
 
   // Moves the clock to the given seconds after the session began.
-  void advanceTo(double seconds) { desktop.advanceTo(platform::TimePoint::fromEpoch(platform::Duration::seconds(seconds))); }
+  void advanceTo(double seconds) {
+    desktop.advanceTo(platform::TimePoint::fromEpoch(platform::Duration::seconds(seconds)));
+  }
   double seconds() const { return desktop.now().sinceEpoch().inSeconds(); }
 
   const std::vector<Activity::Entry>& activity() const { return Activity::shared().entries(); }

@@ -6,8 +6,8 @@
 namespace dowsel::simtest {
 namespace {
 
-using ::testing::ElementsAre;
 using platform::ActivationPolicy;
+using ::testing::ElementsAre;
 
 TEST_F(EngineTest, ConstructionDoesNothing) {
   addApp({.pid = 501, .bundleID = "com.example.Notes", .name = "Notes"});
@@ -33,12 +33,13 @@ TEST_F(EngineTest, StartListsTheAppsItAttachesTo) {
   startEngine();
 
   // First run: the engine writes the template, which arms every app.
-  EXPECT_THAT(session.logLines(),
-              ElementsAre(at(0, "LIVE — mode last-window — all apps"), indented("config: " + Config::path()), "",
-                          at(0, "attaching to 4 foreground apps"), indented("  ✓ Notes  (com.example.Notes)  2 windows"),
-                          indented("  ✓ Scratch  (no bundle id)  0 windows"),
-                          indented("  ✓ ?  (com.example.anon)  1 windows"), indented("  ✗ Locked  (com.example.locked)  —"),
-                          indented("armed — closing the last window of an armed app WILL quit it"), ""));
+  EXPECT_THAT(
+      session.logLines(),
+      ElementsAre(at(0, "LIVE — mode last-window — all apps"), indented("config: " + Config::path()), "",
+                  at(0, "attaching to 4 foreground apps"), indented("  ✓ Notes  (com.example.Notes)  2 windows"),
+                  indented("  ✓ Scratch  (no bundle id)  0 windows"), indented("  ✓ ?  (com.example.anon)  1 windows"),
+                  indented("  ✗ Locked  (com.example.locked)  —"),
+                  indented("armed — closing the last window of an armed app WILL quit it"), ""));
   std::vector<platform::ProcessId> watched;
   for (const auto& [pid, watcher] : engine->watchers()) watched.push_back(pid);
   EXPECT_THAT(watched, ElementsAre(501, 502, 503));
@@ -145,10 +146,10 @@ TEST_F(EngineTest, AnAppQuittingRightAfterItsRedDotWasClickedSaysSo) {
   session.newLogLines();
   desktop.quitApplication(501);
   advanceTo(11);
-  EXPECT_THAT(session.newLogLines(),
-              ElementsAre(at(10.5, "Notes quit on its own while a close was in flight — nothing to do"),
-                          indented("(its red dot was clicked; the app terminates itself when its last window closes)"),
-                          ""));
+  EXPECT_THAT(
+      session.newLogLines(),
+      ElementsAre(at(10.5, "Notes quit on its own while a close was in flight — nothing to do"),
+                  indented("(its red dot was clicked; the app terminates itself when its last window closes)"), ""));
   EXPECT_TRUE(activity().empty());
   expectNoEntriesFor(501);
 }

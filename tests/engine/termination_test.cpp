@@ -6,8 +6,8 @@
 namespace dowsel::simtest {
 namespace {
 
-using ::testing::ElementsAre;
 using platform::Duration;
+using ::testing::ElementsAre;
 
 class TerminationTest : public EngineTest {
  protected:

@@ -1,9 +1,10 @@
+#include "observe/ax.h"
+
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "desktop_fixture.h"
-#include "observe/ax.h"
 
 namespace dowsel::testing {
 namespace {

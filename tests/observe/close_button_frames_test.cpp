@@ -1,8 +1,8 @@
+#include "observe/close_button_frames.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
-
-#include "observe/close_button_frames.h"
 
 namespace dowsel {
 namespace {

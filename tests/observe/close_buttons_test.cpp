@@ -100,7 +100,8 @@ TEST_F(CloseButtonTest, CustomChromeIsNotedOnceAWindow) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_TRUE(lines[0].ends_with("  note: Notes window \"Sketch\" — no AXCloseButton (noValue) — custom chrome"))
       << lines[0];
-  EXPECT_TRUE(lines[1].ends_with("  note: Notes window \"Draft\" — no AXCloseButton (attributeUnsupported) — custom chrome"))
+  EXPECT_TRUE(
+      lines[1].ends_with("  note: Notes window \"Draft\" — no AXCloseButton (attributeUnsupported) — custom chrome"))
       << lines[1];
 
   const std::uint64_t before = reads();

@@ -10,9 +10,15 @@ namespace dowsel {
 
 void PrintTo(const Standardness& value, std::ostream* out) {
   switch (value.kind()) {
-    case Standardness::Kind::unreadable: *out << "unreadable(" << value.error() << ")"; return;
-    case Standardness::Kind::standard: *out << "standard"; return;
-    case Standardness::Kind::other: *out << "other"; return;
+    case Standardness::Kind::unreadable:
+      *out << "unreadable(" << value.error() << ")";
+      return;
+    case Standardness::Kind::standard:
+      *out << "standard";
+      return;
+    case Standardness::Kind::other:
+      *out << "other";
+      return;
   }
 }
 

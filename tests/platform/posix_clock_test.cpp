@@ -1,5 +1,3 @@
-#include "platform/posix/host_clock.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -12,6 +10,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/posix/host_clock.h"
 
 namespace dowsel::platform::posix {
 namespace {
@@ -74,29 +74,28 @@ TEST_P(TimeOfDay, IsLocalTimeAcrossOffsetChanges) {
   for (const auto& step : GetParam().steps) EXPECT_EQ(clock.timeOfDay(step.at), step.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Zones, TimeOfDay,
-    ::testing::Values(
-        ZoneWalk{"UTC",
-                 {{atUtc(2024, 5, 1, 0, 0, 0, 5), "00:00:00.005"},
-                  {atUtc(2024, 5, 1, 23, 59, 59, 999), "23:59:59.999"},
-                  {atUtc(1969, 12, 31, 23, 59, 58, 250), "23:59:58.250"}}},
-        // Daylight saving begins at 07:00 UTC.
-        ZoneWalk{"America/New_York",
-                 {{atUtc(2024, 3, 10, 6, 59, 59, 999), "01:59:59.999"},
-                  {atUtc(2024, 3, 10, 7, 0, 0, 0), "03:00:00.000"},
-                  {atUtc(2024, 3, 10, 6, 30, 0, 0), "01:30:00.000"}}},
-        // Daylight saving begins at 05:30 UTC, in the middle of a UTC hour.
-        ZoneWalk{"America/St_Johns",
-                 {{atUtc(2024, 3, 10, 5, 10, 0, 0), "01:40:00.000"},
-                  {atUtc(2024, 3, 10, 5, 30, 0, 0), "03:00:00.000"},
-                  {atUtc(2024, 3, 10, 5, 29, 59, 999), "01:59:59.999"}}},
-        ZoneWalk{"Asia/Kolkata", {{atUtc(2024, 5, 1, 20, 0, 0, 123), "01:30:00.123"}}}),
-    [](const auto& info) {
-      std::string name = info.param.zone;
-      std::replace(name.begin(), name.end(), '/', '_');
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Zones, TimeOfDay,
+                         ::testing::Values(ZoneWalk{"UTC",
+                                                    {{atUtc(2024, 5, 1, 0, 0, 0, 5), "00:00:00.005"},
+                                                     {atUtc(2024, 5, 1, 23, 59, 59, 999), "23:59:59.999"},
+                                                     {atUtc(1969, 12, 31, 23, 59, 58, 250), "23:59:58.250"}}},
+                                           // Daylight saving begins at 07:00 UTC.
+                                           ZoneWalk{"America/New_York",
+                                                    {{atUtc(2024, 3, 10, 6, 59, 59, 999), "01:59:59.999"},
+                                                     {atUtc(2024, 3, 10, 7, 0, 0, 0), "03:00:00.000"},
+                                                     {atUtc(2024, 3, 10, 6, 30, 0, 0), "01:30:00.000"}}},
+                                           // Daylight saving begins at 05:30 UTC, in the middle of a UTC hour.
+                                           ZoneWalk{"America/St_Johns",
+                                                    {{atUtc(2024, 3, 10, 5, 10, 0, 0), "01:40:00.000"},
+                                                     {atUtc(2024, 3, 10, 5, 30, 0, 0), "03:00:00.000"},
+                                                     {atUtc(2024, 3, 10, 5, 29, 59, 999), "01:59:59.999"}}},
+                                           ZoneWalk{"Asia/Kolkata",
+                                                    {{atUtc(2024, 5, 1, 20, 0, 0, 123), "01:30:00.123"}}}),
+                         [](const auto& info) {
+                           std::string name = info.param.zone;
+                           std::replace(name.begin(), name.end(), '/', '_');
+                           return name;
+                         });
 
 TEST(HostClock, TimeOfDayIsSafeFromManyThreads) {
   ScopedTimeZone zone("Asia/Kolkata");

@@ -1,10 +1,9 @@
-#include "platform/posix/autostart_login_item.h"
-
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
+#include "platform/posix/autostart_login_item.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix_temporary_folder.h"
 

@@ -1,5 +1,3 @@
-#include "platform/posix/standard_error.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -7,6 +5,8 @@
 #include <array>
 #include <string>
 #include <utility>
+
+#include "platform/posix/standard_error.h"
 
 namespace dowsel::platform::posix {
 namespace {

@@ -175,8 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, SimOverrideTest,
     ::testing::Values(OverrideCase{"errorTwice", {AttributeOverride::Kind::error, -25204, {}}, 2, -25204, false},
                       OverrideCase{"noValueOnce", {AttributeOverride::Kind::noValue, 0, {}}, 1, 0, false},
-                      OverrideCase{"wrongTypeUntilReset", {AttributeOverride::Kind::value, 0, 42.0}, std::nullopt, 0,
-                                   true}),
+                      OverrideCase{
+                          "wrongTypeUntilReset", {AttributeOverride::Kind::value, 0, 42.0}, std::nullopt, 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SimAccessibilityTest, OverridesReachTheCloseButtonAndTheAppButNotDeadElements) {
@@ -190,7 +190,8 @@ TEST_F(SimAccessibilityTest, OverridesReachTheCloseButtonAndTheAppButNotDeadElem
   EXPECT_EQ(read(app(pid), "AXWindows").error, axerror::cannotComplete);
   EXPECT_EQ(read(app(pid), "AXWindows").error, axerror::success);
 
-  desktop.overrideAttribute({Target::Kind::window, "w"}, "AXRole", {AttributeOverride::Kind::value, 0, std::string("X")});
+  desktop.overrideAttribute({Target::Kind::window, "w"}, "AXRole",
+                            {AttributeOverride::Kind::value, 0, std::string("X")});
   desktop.closeWindow("w");
   EXPECT_EQ(read(window, "AXRole").error, axerror::invalidUIElement);
 }

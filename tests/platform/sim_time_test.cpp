@@ -29,8 +29,8 @@ TEST_F(SimTimeTest, StepsRunInDueOrderFirstScheduledFirstOnTies) {
   EXPECT_TRUE(ran.empty()) << "nothing runs before the clock is driven";
 
   desktop.advanceTo(at(2));
-  EXPECT_EQ(ran, (std::vector<std::string>{"now1@0", "now2@0", "one1@1000000", "one2@1000000",
-                                           "nowAgain@1000000", "added@1500000", "late@2000000"}));
+  EXPECT_EQ(ran, (std::vector<std::string>{"now1@0", "now2@0", "one1@1000000", "one2@1000000", "nowAgain@1000000",
+                                           "added@1500000", "late@2000000"}));
 }
 
 TEST_F(SimTimeTest, AdvanceIncludesTheTargetAndLeavesTheClockThere) {
@@ -78,8 +78,7 @@ TEST_F(SimTimeTest, TimeOfDayStartsAtNineAndWraps) {
       {-1, "08:59:59.999"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(desktop.platform().clock->timeOfDay(TimePoint::fromEpoch(Duration::microseconds(c.us))), c.text)
-        << c.us;
+    EXPECT_EQ(desktop.platform().clock->timeOfDay(TimePoint::fromEpoch(Duration::microseconds(c.us))), c.text) << c.us;
   }
 }
 

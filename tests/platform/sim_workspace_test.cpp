@@ -55,8 +55,8 @@ TEST_F(SimWorkspaceTest, LaunchesAndTerminationsReachObserversRegisteredAtTheTim
   desktop.runDue();
   EXPECT_EQ(heard, (std::vector<std::string>{"launch 501@0", "terminate 500@1000000"}));
 
-  const ObservationToken token = workspace().addObserver(WorkspaceEvent::didLaunchApplication,
-                                                         [this](const WorkspaceNotification&) { heard.push_back("x"); });
+  const ObservationToken token = workspace().addObserver(
+      WorkspaceEvent::didLaunchApplication, [this](const WorkspaceNotification&) { heard.push_back("x"); });
   desktop.addApplication(appSpec(502, "Removed"));
   workspace().removeObserver(token);
   desktop.runDue();
@@ -170,11 +170,11 @@ TEST(SimDesktopLifetime, ProgramObjectsMayOutliveTheDesktop) {
   const Platform platform = desktop->platform();
   desktop->addApplication(appSpec(501, "A"));
   desktop->openWindow(windowSpec("w", 501));
-  Element window = std::get<std::vector<Element>>(
-                       *platform.accessibility->copyAttributeValue(platform.accessibility->createApplication(501),
-                                                                   "AXWindows")
-                            .value)
-                       .at(0);
+  Element window =
+      std::get<std::vector<Element>>(
+          *platform.accessibility->copyAttributeValue(platform.accessibility->createApplication(501), "AXWindows")
+               .value)
+          .at(0);
   auto observer = std::move(platform.accessibility->createObserver(501, nullptr).observer);
   platform.runLoop->addSource(observer->runLoopSource());
   auto timer = platform.runLoop->scheduledTimer(Duration::seconds(1), [] {});

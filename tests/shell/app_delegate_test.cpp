@@ -65,9 +65,9 @@ TEST_F(AppDelegateTest, ALaterRunLeavesTheSettingsAndTheLoginItemAlone) {
   launch();
   const auto lines = session.logLines();
   ASSERT_GE(lines.size(), 4u);
-  EXPECT_THAT(std::vector<std::string>(lines.begin(), lines.begin() + 4),
-              ElementsAre("", at(0, "Dowsel"), indented("log file: " + Log::path()),
-                          at(0, "DRY RUN — nothing will be quit")));
+  EXPECT_THAT(
+      std::vector<std::string>(lines.begin(), lines.begin() + 4),
+      ElementsAre("", at(0, "Dowsel"), indented("log file: " + Log::path()), at(0, "DRY RUN — nothing will be quit")));
   EXPECT_EQ(desktop.loginItemRegistrations(), 0);
 }
 

@@ -114,9 +114,8 @@ std::string badPid(std::string_view text) { return "bad process id " + quote(tex
 std::string badTime(std::string_view text) { return "bad time " + quote(text) + " (seconds such as 2 or 0.35)"; }
 std::string badNumber(std::string_view text) { return "bad number " + quote(text); }
 
-constexpr std::array<std::string_view, 9> attributeNames{"AXRole",    "AXSubrole",  "AXTitle",
-                                                         "AXCloseButton", "AXChildren", "AXEnabled",
-                                                         "AXPosition",    "AXSize",     "AXWindows"};
+constexpr std::array<std::string_view, 9> attributeNames{
+    "AXRole", "AXSubrole", "AXTitle", "AXCloseButton", "AXChildren", "AXEnabled", "AXPosition", "AXSize", "AXWindows"};
 
 class Parser {
  public:
@@ -305,13 +304,19 @@ class Parser {
           if (!window.frame) return "bad frame " + quote(value) + " (X,Y,W,H)";
         } else if (option->name == "role" || option->name == "subrole") {
           if (value.empty()) return std::string(option->name) + "= needs a value";
-          if (option->name == "role") window.role = value;
-          else window.subrole = value == "none" ? std::nullopt : std::optional<std::string>(value);
+          if (option->name == "role")
+            window.role = value;
+          else
+            window.subrole = value == "none" ? std::nullopt : std::optional<std::string>(value);
         } else if (option->name == "close") {
-          if (value == "none") window.closeButton = CloseButton::none;
-          else if (value == "disabled") window.closeButton = CloseButton::disabled;
-          else if (value == "no-frame") window.closeButton = CloseButton::noFrame;
-          else return "bad close= value " + quote(value) + " (none, disabled or no-frame)";
+          if (value == "none")
+            window.closeButton = CloseButton::none;
+          else if (value == "disabled")
+            window.closeButton = CloseButton::disabled;
+          else if (value == "no-frame")
+            window.closeButton = CloseButton::noFrame;
+          else
+            return "bad close= value " + quote(value) + " (none, disabled or no-frame)";
         } else {
           return "unknown option " + quote(w.text);
         }
@@ -410,8 +415,7 @@ class Parser {
       return AxAnswer(AxError{*code});
     }
     if (const auto number = parseNumber(w.text)) return AxAnswer(*number);
-    return "bad value " + quote(w.text) +
-           " (error:CODE, none, true, false, a number, a quoted text or reset)";
+    return "bad value " + quote(w.text) + " (error:CODE, none, true, false, a number, a quoted text or reset)";
   }
 
   Parsed ax(Words args) const {

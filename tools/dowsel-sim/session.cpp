@@ -51,10 +51,18 @@ sim::WindowSpec windowSpec(const OpenWindow& window) {
   spec.role = window.role;
   spec.subrole = window.subrole;
   switch (window.closeButton) {
-    case CloseButton::normal: spec.closeButton = sim::CloseButtonKind::normal; break;
-    case CloseButton::none: spec.closeButton = sim::CloseButtonKind::none; break;
-    case CloseButton::disabled: spec.closeButton = sim::CloseButtonKind::disabled; break;
-    case CloseButton::noFrame: spec.closeButton = sim::CloseButtonKind::noFrame; break;
+    case CloseButton::normal:
+      spec.closeButton = sim::CloseButtonKind::normal;
+      break;
+    case CloseButton::none:
+      spec.closeButton = sim::CloseButtonKind::none;
+      break;
+    case CloseButton::disabled:
+      spec.closeButton = sim::CloseButtonKind::disabled;
+      break;
+    case CloseButton::noFrame:
+      spec.closeButton = sim::CloseButtonKind::noFrame;
+      break;
   }
   spec.silent = window.silent;
   spec.unobserved = window.unobserved;
@@ -64,9 +72,15 @@ sim::WindowSpec windowSpec(const OpenWindow& window) {
 sim::Target target(const AxTarget& t) {
   sim::Target target;
   switch (t.kind) {
-    case AxTarget::Kind::window: target.kind = sim::Target::Kind::window; break;
-    case AxTarget::Kind::closeButton: target.kind = sim::Target::Kind::closeButton; break;
-    case AxTarget::Kind::application: target.kind = sim::Target::Kind::application; break;
+    case AxTarget::Kind::window:
+      target.kind = sim::Target::Kind::window;
+      break;
+    case AxTarget::Kind::closeButton:
+      target.kind = sim::Target::Kind::closeButton;
+      break;
+    case AxTarget::Kind::application:
+      target.kind = sim::Target::Kind::application;
+      break;
   }
   target.windowID = t.windowID;
   target.pid = t.pid;
@@ -262,15 +276,21 @@ struct Session::State {
   Result apply(const Show& show) {
     std::string text;
     switch (show.what) {
-      case Show::What::activity: text = activityView(Activity::shared().entries(), *desktop.platform().clock); break;
+      case Show::What::activity:
+        text = activityView(Activity::shared().entries(), *desktop.platform().clock);
+        break;
       case Show::What::settings: {
         auto settings = readSettings();
         if (!settings) return hostError("show: cannot read " + Config::path());
         text = settingsView(*settings);
         break;
       }
-      case Show::What::watchers: text = watchersView(delegate ? delegate->engine().watchers() : Engine::Watchers()); break;
-      case Show::What::axCalls: text = axCallsView(desktop.accessibilityCallCount()); break;
+      case Show::What::watchers:
+        text = watchersView(delegate ? delegate->engine().watchers() : Engine::Watchers());
+        break;
+      case Show::What::axCalls:
+        text = axCallsView(desktop.accessibilityCallCount());
+        break;
     }
     flushLog();
     output.print(text);

@@ -73,9 +73,7 @@ std::string PosixFileSystem::logsDirectory() {
   return folder;
 }
 
-std::string PosixFileSystem::autostartDirectory() const {
-  return joinPath(applicationSupportDirectory(), "autostart");
-}
+std::string PosixFileSystem::autostartDirectory() const { return joinPath(applicationSupportDirectory(), "autostart"); }
 
 std::optional<std::string> PosixFileSystem::readFile(const std::string& path) const {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -107,8 +107,8 @@ ObserverCreation SimAccessibility::createObserver(ProcessId pid, ObserverCallbac
   return {axerror::success, std::make_unique<SimObserver>(session_.weak_from_this(), core)};
 }
 
-AXError SimAccessibility::addNotification(ObserverCore& observer, const Element& element,
-                                          std::string_view notification, void* context) {
+AXError SimAccessibility::addNotification(ObserverCore& observer, const Element& element, std::string_view notification,
+                                          void* context) {
   count("addNotification");
   if (!trusted_) return axerror::apiDisabled;
   const auto key = objectKeyOf(element);

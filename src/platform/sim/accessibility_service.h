@@ -28,8 +28,7 @@ class SimAccessibility final : public Accessibility {
   AttributeRead copyAttributeValue(const Element& element, std::string_view attribute) override;
   ObserverCreation createObserver(ProcessId pid, ObserverCallback callback) override;
   // What an observer's addNotification does.
-  AXError addNotification(ObserverCore& observer, const Element& element, std::string_view notification,
-                          void* context);
+  AXError addNotification(ObserverCore& observer, const Element& element, std::string_view notification, void* context);
 
   void setTrusted(bool trusted) { trusted_ = trusted; }
   std::uint64_t callCount() const { return calls_; }

@@ -61,10 +61,14 @@ AttributeRead closeButtonAnswer(const WindowRecord& window, std::string_view att
 
 AttributeRead modelAnswer(const Resolved& object, std::string_view attribute) {
   switch (object.key.kind) {
-    case ObjectKind::application: return applicationAnswer(*object.app, attribute);
-    case ObjectKind::window: return windowAnswer(*object.window, attribute);
-    case ObjectKind::closeButton: return closeButtonAnswer(*object.window, attribute);
-    case ObjectKind::sheet: return attribute == "AXRole" ? answer(std::string("AXSheet")) : unsupported;
+    case ObjectKind::application:
+      return applicationAnswer(*object.app, attribute);
+    case ObjectKind::window:
+      return windowAnswer(*object.window, attribute);
+    case ObjectKind::closeButton:
+      return closeButtonAnswer(*object.window, attribute);
+    case ObjectKind::sheet:
+      return attribute == "AXRole" ? answer(std::string("AXSheet")) : unsupported;
   }
   return unsupported;
 }

@@ -20,8 +20,10 @@ void ObserverRegistry::post(ObjectKey registeredOn, const std::string& notificat
       const auto observer = weak.lock();
       if (!observer || !observer->source.attached() || !observer->callback) return;
       if (observer->owner == nullptr) {
-        std::fprintf(stderr, "simulated desktop: \"%s\" reached an accessibility observer that was released "
-                     "with its run-loop source still attached\n", notification.c_str());
+        std::fprintf(stderr,
+                     "simulated desktop: \"%s\" reached an accessibility observer that was released "
+                     "with its run-loop source still attached\n",
+                     notification.c_str());
         std::abort();
       }
       observer->callback(*observer->owner, elementFor(about), notification, context);

@@ -110,7 +110,9 @@ void Desktop::removeSheet(const std::string& windowID) {
   if (WindowRecord* window = s.model.window(windowID)) s.model.removeSheet(*window);
 }
 
-bool Desktop::hasWindow(const std::string& windowID) const { return state_->session->model.window(windowID) != nullptr; }
+bool Desktop::hasWindow(const std::string& windowID) const {
+  return state_->session->model.window(windowID) != nullptr;
+}
 
 std::optional<Rect> Desktop::windowFrame(const std::string& windowID) const {
   const WindowRecord* window = state_->session->model.window(windowID);

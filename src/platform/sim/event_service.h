@@ -19,7 +19,7 @@ class SimEvents final : public Events {
   explicit SimEvents(VirtualTime& time) : time_(time) {}
 
   std::optional<MonitorToken> addGlobalMonitorForEventsMatchingMask(std::uint64_t mask,
-                                                                   std::function<void(const Event&)> handler) override;
+                                                                    std::function<void(const Event&)> handler) override;
   void removeMonitor(MonitorToken token) override;
   std::optional<Point> currentPointerLocation() override { return pointer_; }
 

@@ -7,9 +7,12 @@ namespace {
 
 AttributeRead readOf(const AttributeOverride& answer) {
   switch (answer.kind) {
-    case AttributeOverride::Kind::error: return {answer.error, std::nullopt};
-    case AttributeOverride::Kind::noValue: return {axerror::success, std::nullopt};
-    case AttributeOverride::Kind::value: return {axerror::success, answer.value};
+    case AttributeOverride::Kind::error:
+      return {answer.error, std::nullopt};
+    case AttributeOverride::Kind::noValue:
+      return {axerror::success, std::nullopt};
+    case AttributeOverride::Kind::value:
+      return {axerror::success, answer.value};
   }
   return {axerror::failure, std::nullopt};
 }
@@ -28,8 +31,7 @@ constexpr double defaultFrameStep = 30;
 
 }  // namespace
 
-void AttributeOverrides::set(const std::string& attribute, const AttributeOverride& answer,
-                             std::optional<int> times) {
+void AttributeOverrides::set(const std::string& attribute, const AttributeOverride& answer, std::optional<int> times) {
   if (times && *times <= 0) {
     entries_.erase(attribute);
     return;
@@ -49,9 +51,7 @@ std::optional<AttributeRead> AttributeOverrides::take(std::string_view attribute
 
 Rect WindowRecord::closeButtonFrame() const { return {{frame.origin.x + 8, frame.origin.y + 6}, {14, 16}}; }
 
-Model::Model() {
-  apps_.push_back(std::make_shared<AppRecord>(AppRecord{ownSpec(), true, false, {}, {}}));
-}
+Model::Model() { apps_.push_back(std::make_shared<AppRecord>(AppRecord{ownSpec(), true, false, {}, {}})); }
 
 std::shared_ptr<AppRecord> Model::addApp(const AppSpec& spec) {
   if (running(spec.pid) != nullptr) return nullptr;
@@ -156,10 +156,14 @@ Resolved Model::resolve(ObjectKey key) const {
 AttributeOverrides* Model::overridesFor(const Resolved& object) {
   if (!object.live) return nullptr;
   switch (object.key.kind) {
-    case ObjectKind::application: return &object.app->overrides;
-    case ObjectKind::window: return &object.window->overrides;
-    case ObjectKind::closeButton: return &object.window->closeButtonOverrides;
-    case ObjectKind::sheet: return nullptr;
+    case ObjectKind::application:
+      return &object.app->overrides;
+    case ObjectKind::window:
+      return &object.window->overrides;
+    case ObjectKind::closeButton:
+      return &object.window->closeButtonOverrides;
+    case ObjectKind::sheet:
+      return nullptr;
   }
   return nullptr;
 }

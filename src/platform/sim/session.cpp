@@ -4,8 +4,7 @@ namespace dowsel::platform::sim {
 
 // The program's files live below the session's home by the Linux rules, never the real user's.
 Session::Session(const std::string& homeDirectory)
-    : home(homeDirectory),
-      files(posix::Environment{home, joinPath(home, ".config"), joinPath(home, ".local/state")}) {
+    : home(homeDirectory), files(posix::Environment{home, joinPath(home, ".config"), joinPath(home, ".local/state")}) {
   platform.clock = &time;
   platform.mainQueue = &time;
   platform.runLoop = &runLoop;

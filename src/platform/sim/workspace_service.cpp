@@ -26,8 +26,11 @@ class SimRunningApplication final : public RunningApplication {
       return true;
     }
     switch (app_->spec.quit) {
-      case QuitResponse::refuses: return false;
-      case QuitResponse::declines: ++session->model.terminateRequests[app_->spec.pid]; return true;
+      case QuitResponse::refuses:
+        return false;
+      case QuitResponse::declines:
+        ++session->model.terminateRequests[app_->spec.pid];
+        return true;
       case QuitResponse::honours:
         ++session->model.terminateRequests[app_->spec.pid];
         session->time.asyncAfter(app_->spec.quitAfter, [weak = session_, app = app_] {

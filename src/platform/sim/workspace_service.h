@@ -22,7 +22,8 @@ class SimWorkspace final : public Workspace {
   RunningApplicationRef frontmostApplication() override;
   RunningApplicationRef runningApplicationWithProcessIdentifier(ProcessId pid) override;
   std::vector<RunningApplicationRef> runningApplicationsWithBundleIdentifier(const std::string& bundleID) override;
-  ObservationToken addObserver(WorkspaceEvent event, std::function<void(const WorkspaceNotification&)> handler) override;
+  ObservationToken addObserver(WorkspaceEvent event,
+                               std::function<void(const WorkspaceNotification&)> handler) override;
   void removeObserver(ObservationToken token) override;
 
   // The app is running now: the launch notification goes out.
