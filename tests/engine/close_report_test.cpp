@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "engine_fixture.h"
 
 namespace dowsel::simtest {
@@ -135,6 +137,9 @@ struct EditCase {
   std::string outcome;
 };
 
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const EditCase& c, std::ostream* os) { *os << "→ " << c.outcome; }
+
 class SettingsEdit : public EngineTest, public ::testing::WithParamInterface<EditCase> {};
 
 TEST_P(SettingsEdit, BetweenClickAndDecisionTakesEffect) {
@@ -214,6 +219,9 @@ struct UnreadableListCase {
   std::vector<std::string> conclusion;  // after the mode lines
   std::string outcome;
 };
+
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const UnreadableListCase& c, std::ostream* os) { *os << c.name; }
 
 class UnreadableWindowListTest : public EngineTest, public ::testing::WithParamInterface<UnreadableListCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,9 @@ struct Case {
   bool quit = false;
   int settingsReads = 1;
 };
+
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
 
 Config settings(void (*change)(Config&) = nullptr) {
   Config config;
@@ -232,7 +237,18 @@ TEST_P(DecideTest, FollowsTheRulesInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Rules, DecideTest, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<Case>& info) {
-                           return "case" + std::to_string(info.index);
+                           // The label in upper camel case: "never-quit before escape" → NeverQuitBeforeEscape.
+                           std::string name;
+                           bool upper = true;
+                           for (const char ch : info.param.label) {
+                             if (std::isalnum(static_cast<unsigned char>(ch)) == 0) {
+                               upper = true;
+                             } else {
+                               name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(ch))) : ch;
+                               upper = false;
+                             }
+                           }
+                           return name;
                          });
 
 TEST(CauseText, NamesHowTheBatchClosed) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "core/config.h"
 #include "engine_fixture.h"
 
@@ -50,6 +52,9 @@ struct ArmingCase {
   std::vector<std::string> settings;
   std::string closingLine;
 };
+
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const ArmingCase& c, std::ostream* os) { *os << c.closingLine; }
 
 class StartClosingLine : public EngineTest, public ::testing::WithParamInterface<ArmingCase> {};
 

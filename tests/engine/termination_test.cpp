@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "engine_fixture.h"
 
 namespace dowsel::simtest {
@@ -31,6 +33,9 @@ struct CoolDownCase {
   int requests;
   std::string secondLine;
 };
+
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const CoolDownCase& c, std::ostream* os) { *os << c.gap << " s apart"; }
 
 class CoolDown : public TerminationTest, public ::testing::WithParamInterface<CoolDownCase> {};
 
@@ -72,6 +77,9 @@ struct DeclineCase {
   sim::QuitResponse response;
   std::string requestLine;
 };
+
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const DeclineCase& c, std::ostream* os) { *os << c.requestLine; }
 
 class Declined : public TerminationTest, public ::testing::WithParamInterface<DeclineCase> {};
 

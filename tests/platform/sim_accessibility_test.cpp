@@ -1,3 +1,4 @@
+#include <ostream>
 #include <unordered_set>
 
 #include "sim_fixture.h"
@@ -150,6 +151,9 @@ struct OverrideCase {
   AXError error;
   bool hasValue;
 };
+
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const OverrideCase& c, std::ostream* os) { *os << c.name; }
 
 class SimOverrideTest : public SimAccessibilityTest, public ::testing::WithParamInterface<OverrideCase> {};
 

@@ -1,3 +1,4 @@
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,9 @@ struct QuitCase {
   int requests;
   bool exits;
 };
+
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.name; }
 
 class SimQuitTest : public SimWorkspaceTest, public ::testing::WithParamInterface<QuitCase> {};
 
