@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "config_printer.h"
 #include "core/config.h"
@@ -365,6 +367,49 @@ TEST_F(ConfigFile, ReaderRacingAWriterSeesOldOrNewNeverAMixture) {
   }
   writer.join();
   EXPECT_EQ(mixtures, 0) << "in " << reads << " reads";
+}
+
+// An editor saving by hand (its own temporary file renamed over the settings) while the program saves: every
+// read, and the file left at the end, is one whole version; no temporary file is left behind.
+TEST_F(ConfigFile, HandEditsDuringSavesLeaveOneWholeFile) {
+  Config saved(false, Mode::redDot, {}, false, {}, Escape::none);
+  for (int i = 0; i < 60; ++i) saved.armed.insert("com.example.app" + std::to_string(i));
+  const std::string handEdits[] = {"live = true\narm = com.a\n", "mode = red-dot\narm = *\nexclude = com.b\n"};
+  saved.save();
+  const std::string savedText = fileText();
+
+  std::atomic<int> writersLeft{2};
+  std::thread program([&] {
+    for (int i = 0; i < 100; ++i) saved.save();
+    --writersLeft;
+  });
+  std::thread editor([&] {
+    const std::string scratch = Config::directory() + "/.config.txt.swp";
+    for (int i = 0; i < 100; ++i) {
+      platform.files.writeAtomically(scratch, handEdits[i % 2]);
+      std::filesystem::rename(scratch, Config::path());
+    }
+    --writersLeft;
+  });
+  const auto isWhole = [&](const Config& seen) {
+    return seen == saved || seen == Config::fromText(handEdits[0]) || seen == Config::fromText(handEdits[1]);
+  };
+  int reads = 0;
+  int broken = 0;
+  for (; reads < 100'000 && (writersLeft > 0 || reads == 0); ++reads) {
+    if (!isWhole(Config::load())) ++broken;
+  }
+  program.join();
+  editor.join();
+
+  EXPECT_EQ(broken, 0) << "in " << reads << " reads";
+  const std::string last = fileText();
+  EXPECT_TRUE(last == savedText || last == handEdits[0] || last == handEdits[1]) << last;
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(Config::directory())) {
+    left.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"config.txt"});
 }
 
 }  // namespace
