@@ -1,0 +1,160 @@
+// The click path: handleClick for a click that hits no close button and for one that hits a cached one,
+// beside a bare loop over the same rectangles in one flat array.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/log.h"
+#include "platform/geometry.h"
+#include "ratio_table.h"
+#include "sim_scene.h"
+
+namespace dowsel::bench {
+namespace {
+
+using platform::Point;
+using platform::Rect;
+
+// Every cached close button, frontmost app set, so a click that misses everything could fall back to live
+// reads: it must not make any.
+class ClickScene {
+ public:
+  ClickScene(int frames, int watchers) : framesPerApp_(frames / watchers), apps_(watchers) {
+    scene_.addApps(apps_, framesPerApp_);
+    scene_.startEngine();
+    scene_.desktop().setFrontmost(SimScene::firstPID);
+  }
+
+  Engine& engine() { return scene_.engine(); }
+  SimScene& scene() { return scene_; }
+
+  // The rectangles the engine caches, in the order it scans them: watchers by pid, and within a watcher
+  // the order its window list gave, the most recently opened first.
+  std::vector<Rect> flatFrames() {
+    std::vector<Rect> frames;
+    for (int app = 0; app < apps_; ++app) {
+      for (int w = framesPerApp_ - 1; w >= 0; --w) {
+        frames.push_back(scene_.desktop().closeButtonFrame(SimScene::windowID(app, w))->insetBy(-2, -2));
+      }
+    }
+    return frames;
+  }
+
+  // On the last rectangle scanned: the first window of the last app.
+  Point lastScannedCloseButton() {
+    const Rect button = *scene_.desktop().closeButtonFrame(SimScene::windowID(apps_ - 1, 0));
+    return {button.origin.x + button.size.width / 2, button.origin.y + button.size.height / 2};
+  }
+
+  // Inside the windows' spread, between close buttons.
+  Point between() const {
+    const int rows = (apps_ * framesPerApp_ + 49) / 50;
+    return {25 * 40 + 30, (rows / 2) * 40 + 30.0};
+  }
+
+ private:
+  SimScene scene_;
+  int framesPerApp_;
+  int apps_;
+};
+
+std::int64_t bareHit(const std::vector<Rect>& frames, Point p) {
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    if (frames[i].contains(p)) return static_cast<std::int64_t>(i);
+  }
+  return -1;
+}
+
+void BM_ClickMiss(benchmark::State& state) {
+  ClickScene click(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const Point p = click.between();
+  const std::uint64_t before = click.scene().accessibilityCalls();
+  for (auto _ : state) click.engine().handleClick(p, 0);
+  state.counters["ax_calls"] = benchmark::Counter(static_cast<double>(click.scene().accessibilityCalls() - before),
+                                                  benchmark::Counter::kAvgIterations);
+  if (!click.engine().recentClicks().empty()) state.SkipWithError("the miss hit a close button");
+}
+
+void BM_BareLoopMiss(benchmark::State& state) {
+  ClickScene click(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const std::vector<Rect> frames = click.flatFrames();
+  const Point p = click.between();
+  for (auto _ : state) benchmark::DoNotOptimize(bareHit(frames, p));
+  if (bareHit(frames, p) != -1) state.SkipWithError("the miss hit a close button");
+}
+
+// Each hit also schedules its blocked-close check 0.35 s on: the clock moves past them every so many hits,
+// untimed, so the main queue stays small. The checks' own reads are left out of the count.
+constexpr std::int64_t hitsBetweenDrains = 1024;
+
+void BM_ClickHit(benchmark::State& state) {
+  ClickScene click(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const Point p = click.lastScannedCloseButton();
+  std::uint64_t calls = 0;
+  std::uint64_t mark = click.scene().accessibilityCalls();
+  std::int64_t sinceDrain = 0;
+  for (auto _ : state) {
+    click.engine().handleClick(p, 0);
+    if (++sinceDrain == hitsBetweenDrains) {
+      state.PauseTiming();
+      calls += click.scene().accessibilityCalls() - mark;
+      click.scene().desktop().advanceBy(platform::Duration::seconds(0.5));
+      Log::shared().flush();
+      mark = click.scene().accessibilityCalls();
+      sinceDrain = 0;
+      state.ResumeTiming();
+    }
+  }
+  calls += click.scene().accessibilityCalls() - mark;
+  state.counters["ax_calls"] = benchmark::Counter(static_cast<double>(calls), benchmark::Counter::kAvgIterations);
+  if (click.engine().recentClicks().size() != 1) state.SkipWithError("the hit was not recorded");
+}
+
+void BM_BareLoopHit(benchmark::State& state) {
+  ClickScene click(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const std::vector<Rect> frames = click.flatFrames();
+  const Point p = click.lastScannedCloseButton();
+  for (auto _ : state) benchmark::DoNotOptimize(bareHit(frames, p));
+  if (bareHit(frames, p) != static_cast<std::int64_t>(frames.size()) - 1) {
+    state.SkipWithError("the bare loop did not scan to the last rectangle");
+  }
+}
+
+// frames, watchers: every split of 10, 200 and 2,000 frames over 1, 20 and 200 watchers with a frame each.
+const std::vector<std::pair<int, int>> sizes = {{10, 1}, {200, 1}, {200, 20}, {2000, 1}, {2000, 20}, {2000, 200}};
+
+void registerSizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"frames", "watchers"});
+  for (const auto& [frames, watchers] : sizes) b->Args({frames, watchers});
+}
+
+BENCHMARK(BM_ClickMiss)->Apply(registerSizes);
+BENCHMARK(BM_BareLoopMiss)->Apply(registerSizes);
+BENCHMARK(BM_ClickHit)->Apply(registerSizes);
+BENCHMARK(BM_BareLoopHit)->Apply(registerSizes);
+
+const bool rowsAdded = [] {
+  for (const auto& [frames, watchers] : sizes) {
+    const std::string args = "/frames:" + std::to_string(frames) + "/watchers:" + std::to_string(watchers);
+    const std::string label = std::to_string(frames) + " frames / " + std::to_string(watchers) + " watchers";
+    const std::optional<double> target = frames == 2000 ? std::optional<double>(2.0) : std::nullopt;
+    addRatioRow(
+        {"click miss (0 ax calls)", label, "BM_ClickMiss" + args, "BM_BareLoopMiss" + args, target, {"ax_calls"}});
+  }
+  for (const auto& [frames, watchers] : sizes) {
+    const std::string args = "/frames:" + std::to_string(frames) + "/watchers:" + std::to_string(watchers);
+    const std::string label = std::to_string(frames) + " frames / " + std::to_string(watchers) + " watchers";
+    addRatioRow({"click hit, last frame (+record, title read, log line, check scheduled)",
+                 label,
+                 "BM_ClickHit" + args,
+                 "BM_BareLoopHit" + args,
+                 2.0,
+                 {"ax_calls"}});
+  }
+  return true;
+}();
+
+}  // namespace
+}  // namespace dowsel::bench
