@@ -56,6 +56,13 @@ constexpr std::array<Ascii, 128> asciiClasses = [] {
   return classes;
 }();
 
+// Bytes the reader steps over without a second look: ASCII other than line breaks, "#" and "=".
+constexpr std::array<bool, 256> passedOver = [] {
+  std::array<bool, 256> passed{};
+  for (std::size_t b = 0; b < asciiClasses.size(); ++b) passed[b] = asciiClasses[b] == Ascii::plain;
+  return passed;
+}();
+
 constexpr bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 // The length of the well-formed UTF-8 sequence that starts with a non-ASCII byte at p, or 0: no overlong
@@ -156,6 +163,10 @@ void setFromLowered(Enum& field, std::string_view value, const std::array<Enum, 
   }
 }
 
+// The program writes identifiers sorted, so a hint at the end makes most inserts one comparison; an identifier
+// out of order still lands in its place.
+void addIdentifier(std::set<std::string>& ids, std::string_view id) { ids.emplace_hint(ids.end(), id); }
+
 // line: the text before any "#"; equalsAt: the position of its first "=", or npos.
 void applyLine(Config& config, std::string_view line, std::size_t equalsAt) {
   if (equalsAt == std::string_view::npos) return;
@@ -170,10 +181,10 @@ void applyLine(Config& config, std::string_view line, std::size_t equalsAt) {
     if (value == "*") {
       config.armAll = true;
     } else if (!value.empty()) {
-      config.armed.emplace(value);
+      addIdentifier(config.armed, value);
     }
   } else if (equalsLowered(key, "exclude")) {
-    if (!value.empty()) config.excluded.emplace(value);
+    if (!value.empty()) addIdentifier(config.excluded, value);
   } else if (equalsLowered(key, "escape")) {
     setFromLowered(config.escape, value,
                    std::array{Config::Escape::shift, Config::Escape::option, Config::Escape::none});
@@ -277,6 +288,10 @@ Config Config::fromText(std::string_view text) {
   };
 
   for (std::size_t i = 0; i < size;) {
+    while (passedOver[bytes[i]]) {
+      if (++i == size) break;
+    }
+    if (i == size) break;
     const unsigned char b = bytes[i];
     if (b < 0x80) {
       switch (asciiClasses[b]) {

@@ -74,14 +74,21 @@ bool AppWatcher::refreshCloseButton(const Element& window, int attempt) {
 std::optional<WindowRef> AppWatcher::closeButtonHit(platform::Point p) const { return closeButtonFrames_.hit(p); }
 
 std::optional<WindowRef> AppWatcher::liveCloseButtonHit(platform::Point p) {
-  // A snapshot: each re-read calls out to the application, and nothing it sets off may disturb the walk.
-  const std::vector<WindowRef> windows(watchedWindows_.begin(), watchedWindows_.end());
-  for (const WindowRef& ref : windows) {
+  // Every click that misses the cache comes here: when every window has a cached rectangle (each is a watched
+  // window) there is nothing to re-read, and no copy to make.
+  if (closeButtonFrames_.size() == watchedWindows_.size()) return std::nullopt;
+  // A snapshot of the windows to re-read: each re-read calls out to the application, and nothing it sets off
+  // may disturb the walk.
+  std::vector<WindowRef> candidates;
+  for (const WindowRef& ref : watchedWindows_) {
     if (closeButtonFrames_.contains(ref)) continue;
     if (auto miss = closeButtonMisses_.find(ref);
         miss != closeButtonMisses_.end() && miss->second.kind() == CloseButtonMiss::Kind::unsupported) {
       continue;
     }
+    candidates.push_back(ref);
+  }
+  for (const WindowRef& ref : candidates) {
     if (refreshCloseButton(ref.element, liveAttempt) && closeButtonFrames_.find(ref)->contains(p)) return ref;
   }
   return std::nullopt;
