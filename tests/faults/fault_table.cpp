@@ -1,5 +1,7 @@
 #include "fault_table.h"
 
+#include <ostream>
+
 namespace dowsel::simtest {
 namespace {
 
@@ -67,5 +69,7 @@ std::string kindName(Kind kind) {
 std::string faultName(const Fault& fault) {
   return kindName(fault.read.kind) + "_" + fault.read.attribute + "_" + fault.answer.name;
 }
+
+void PrintTo(const Fault& fault, std::ostream* out) { *out << faultName(fault); }
 
 }  // namespace dowsel::simtest

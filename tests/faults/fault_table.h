@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -36,5 +37,7 @@ std::vector<Fault> allFaults();
 std::string kindName(platform::sim::Target::Kind kind);
 // "window_AXRole_cannotComplete".
 std::string faultName(const Fault& fault);
+// For test failure messages.
+void PrintTo(const Fault& fault, std::ostream* out);
 
 }  // namespace dowsel::simtest
