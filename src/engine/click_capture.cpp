@@ -41,7 +41,7 @@ std::string modifierSuffix(ModifierFlags modifiers) {
 
 void Engine::handleClick(platform::Point at, ModifierFlags modifiers) {
   pruneClicks();
-  for (const auto& [pid, watcher] : watchers_) {
+  for (AppWatcher* watcher : clickScan_) {
     if (const auto window = watcher->closeButtonHit(at)) {
       record(*window, *watcher, modifiers, "cached");
       return;

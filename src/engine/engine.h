@@ -59,6 +59,9 @@ class Engine final : public WindowCloseReceiver, public std::enable_shared_from_
   platform::TimePoint now() const;
   bool isWatchable(const platform::RunningApplication& app) const;
   std::shared_ptr<AppWatcher> makeWatcher(const platform::RunningApplication& app);
+  // The only ways into and out of watchers_, so that clickScan_ follows it.
+  Watchers::iterator addWatcher(platform::ProcessId pid, std::shared_ptr<AppWatcher> watcher);
+  void removeWatcher(platform::ProcessId pid);
   void attachLaunched(const platform::RunningApplicationRef& app);
 
   // Click capture.
@@ -77,6 +80,9 @@ class Engine final : public WindowCloseReceiver, public std::enable_shared_from_
 
   platform::Platform platform_;
   Watchers watchers_;
+  // The watchers of watchers_, in its order, in one array: every click scans them all, and a walk of the
+  // map's nodes cost more than the rectangles of a watcher with few windows.
+  std::vector<AppWatcher*> clickScan_;
   TerminateAttempts lastTerminateAttempt_;
   ClickMonitor clickMonitor_;
   RecentClicks recentClicks_;

@@ -41,7 +41,8 @@ class AppWatcher : public std::enable_shared_from_this<AppWatcher> {
   void resync();
 
   // Close-button operations (close_buttons.cpp).
-  std::optional<WindowRef> closeButtonHit(platform::Point p) const;  // cached: no accessibility call
+  // Cached: no accessibility call. Inline, as every click runs it for every watcher.
+  std::optional<WindowRef> closeButtonHit(platform::Point p) const { return closeButtonFrames_.hit(p); }
   std::optional<WindowRef> liveCloseButtonHit(platform::Point p);
   bool isCloseBlocked(const WindowRef& window);
   std::optional<CloseButtonMiss> missReason(const WindowRef& window) const;

@@ -71,8 +71,6 @@ bool AppWatcher::refreshCloseButton(const Element& window, int attempt) {
   return false;
 }
 
-std::optional<WindowRef> AppWatcher::closeButtonHit(platform::Point p) const { return closeButtonFrames_.hit(p); }
-
 std::optional<WindowRef> AppWatcher::liveCloseButtonHit(platform::Point p) {
   // Every click that misses the cache comes here: when every window has a cached rectangle (each is a watched
   // window) there is nothing to re-read, and no copy to make.
