@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <utility>
 
 #include "fault_table.h"
@@ -47,7 +48,7 @@ SoakSession::SoakSession(std::uint32_t seed)
           {607, std::nullopt, "Bare", regular},
           {608, "com.soak.helper", "Helper", ActivationPolicy::accessory},
       }) {
-  editSettings();
+  writeRandomSettings();  // a missing file would get the template at the start
   for (int i = 0; i < 4; ++i) launch();
   desktop_.runDue();
   engine_ = Engine::create(session_.platform());
@@ -187,6 +188,15 @@ std::string SoakSession::changeFrontmost() {
 }
 
 std::string SoakSession::editSettings() {
+  if (chance(0.1)) {
+    std::filesystem::remove(Config::path());
+    config_ = Config();  // what a missing file reads as
+    return "settings file removed";
+  }
+  return writeRandomSettings();
+}
+
+std::string SoakSession::writeRandomSettings() {
   static const std::array<const char*, 10> identifiers = {"*",
                                                           "*",
                                                           "com.apple.finder",
@@ -197,15 +207,18 @@ std::string SoakSession::editSettings() {
                                                           "com.soak.echo",
                                                           "com.soak.foxtrot",
                                                           "com.soak.helper"};
-  const auto identifier = [this] {
-    return std::string(identifiers[static_cast<std::size_t>(pick(static_cast<int>(identifiers.size())))]);
+  static const std::array<const char*, 5> slips = {"mode = sideways", "live = maybe", "arm", "= com.soak.alpha",
+                                                   "escape = control"};
+  const auto any = [this](const auto& texts) {
+    return std::string(texts[static_cast<std::size_t>(pick(static_cast<int>(texts.size())))]);
   };
   std::vector<std::string> lines = {"# edited by hand"};
   if (chance(0.9)) lines.push_back(chance(0.8) ? "live = true" : "live = false");
   if (chance(0.8)) lines.push_back(chance(0.5) ? "mode = last-window" : "mode = red-dot");
-  if (chance(0.7)) lines.push_back(std::array{"escape = shift", "escape = option", "escape = none"}[pick(3)]);
-  for (int n = pick(4); n > 0; --n) lines.push_back("arm = " + identifier());
-  for (int n = pick(3); n > 0; --n) lines.push_back("exclude = " + identifier());
+  if (chance(0.7)) lines.push_back(any(std::array{"escape = shift", "escape = option", "escape = none"}));
+  for (int n = pick(4); n > 0; --n) lines.push_back("arm = " + any(identifiers));
+  for (int n = pick(3); n > 0; --n) lines.push_back("exclude = " + any(identifiers));
+  if (chance(0.1)) lines.insert(lines.begin() + pick(static_cast<int>(lines.size())), any(slips));
   session_.writeSettings(lines);
 
   std::string text;

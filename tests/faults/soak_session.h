@@ -55,6 +55,7 @@ class SoakSession {
   std::string toggleSheet();
   std::string changeFrontmost();
   std::string editSettings();
+  std::string writeRandomSettings();
   std::string toggleHung();
   std::string injectFault();
   std::string wait();
