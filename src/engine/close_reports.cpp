@@ -68,7 +68,9 @@ void Engine::report(const PendingReport& pending, AppWatcher& watcher) {
     detail("windows remaining: " + std::to_string(*windowsLeft));
     Accessibility& ax = *platform_.accessibility;
     for (const Element& window : *remaining) {
-      detail("  · " + windowTitle(ax, window) + "  [" + subroleDescription(ax, window) + "]");
+      // Read one after the other: the operands of + may be evaluated in any order.
+      const std::string title = windowTitle(ax, window);
+      detail("  · " + title + "  [" + subroleDescription(ax, window) + "]");
     }
   } else {
     detail("windows remaining: unknown — its window list could not be read");
