@@ -136,22 +136,30 @@ BENCHMARK(BM_ClickHit)->Apply(registerSizes);
 BENCHMARK(BM_BareLoopHit)->Apply(registerSizes);
 
 const bool rowsAdded = [] {
-  for (const auto& [frames, watchers] : sizes) {
-    const std::string args = "/frames:" + std::to_string(frames) + "/watchers:" + std::to_string(watchers);
-    const std::string label = std::to_string(frames) + " frames / " + std::to_string(watchers) + " watchers";
-    const std::optional<double> target = frames == 2000 ? std::optional<double>(2.0) : std::nullopt;
-    addRatioRow(
-        {"click miss (0 ax calls)", label, "BM_ClickMiss" + args, "BM_BareLoopMiss" + args, target, {"ax_calls"}});
-  }
-  for (const auto& [frames, watchers] : sizes) {
-    const std::string args = "/frames:" + std::to_string(frames) + "/watchers:" + std::to_string(watchers);
-    const std::string label = std::to_string(frames) + " frames / " + std::to_string(watchers) + " watchers";
-    addRatioRow({"click hit, last frame (+record, title read, log line, check scheduled)",
-                 label,
-                 "BM_ClickHit" + args,
-                 "BM_BareLoopHit" + args,
-                 2.0,
-                 {"ax_calls"}});
+  struct Path {
+    const char* what;
+    const char* ours;
+    const char* baseline;
+    bool targetAtEverySize;
+    const char* zeroCounter;
+  };
+  const Path paths[] = {
+      {"click miss", "BM_ClickMiss", "BM_BareLoopMiss", false, "ax_calls"},
+      {"click hit on the last frame scanned (+ record, title read, log line, check scheduled)", "BM_ClickHit",
+       "BM_BareLoopHit", true, ""},
+  };
+  for (const Path& path : paths) {
+    for (const auto& [frames, watchers] : sizes) {
+      const std::string args = "/frames:" + std::to_string(frames) + "/watchers:" + std::to_string(watchers);
+      const bool targeted = path.targetAtEverySize || frames == 2000;
+      addRatioRow({path.what,
+                   std::to_string(frames) + " frames / " + std::to_string(watchers) + " watchers",
+                   path.ours + args,
+                   path.baseline + args,
+                   targeted ? std::optional<double>(2.0) : std::nullopt,
+                   {"ax_calls"},
+                   path.zeroCounter});
+    }
   }
   return true;
 }();

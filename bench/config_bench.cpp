@@ -90,7 +90,7 @@ BENCHMARK_CAPTURE(BM_ReadSettingsBytes, 200_lines, SettingsFile::twoHundredLines
 const bool rowsAdded = [] {
   for (const char* file : {"template", "200_lines"}) {
     const std::string suffix = std::string("/") + file;
-    addRatioRow({"Config::load()", file, "BM_ConfigLoad" + suffix, "BM_ReadSettingsBytes" + suffix, 1.5, {}});
+    addRatioRow({"Config::load()", file, "BM_ConfigLoad" + suffix, "BM_ReadSettingsBytes" + suffix, 1.5, {}, ""});
   }
   return true;
 }();

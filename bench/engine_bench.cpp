@@ -61,6 +61,7 @@ constexpr int startApps = 200;
 void BM_EngineStart(benchmark::State& state) {
   const int windowsPerApp = static_cast<int>(state.range(0));
   std::uint64_t calls = 0;
+  double seconds = 0;
   for (auto _ : state) {
     SimScene scene;
     scene.addApps(startApps, windowsPerApp);
@@ -68,7 +69,9 @@ void BM_EngineStart(benchmark::State& state) {
     const std::uint64_t before = scene.accessibilityCalls();
     const Clock::time_point start = Clock::now();
     engine.start();
-    state.SetIterationTime(secondsSince(start));
+    const double elapsed = secondsSince(start);
+    state.SetIterationTime(elapsed);
+    seconds += elapsed;
     calls += scene.accessibilityCalls() - before;
   }
   const double windows = startApps * windowsPerApp;
@@ -76,12 +79,15 @@ void BM_EngineStart(benchmark::State& state) {
   state.counters["ax_calls"] = benchmark::Counter(static_cast<double>(calls), benchmark::Counter::kAvgIterations);
   state.counters["ax_calls_per_window"] =
       benchmark::Counter(static_cast<double>(calls) / windows, benchmark::Counter::kAvgIterations);
+  state.counters["ns_per_window"] = benchmark::Counter(seconds * 1e9 / windows, benchmark::Counter::kAvgIterations);
 }
 
 BENCHMARK(BM_EngineStart)
     ->ArgName("windows_per_app")
-    ->RangeMultiplier(2)
-    ->Range(5, 40)
+    ->Arg(5)
+    ->Arg(10)
+    ->Arg(20)
+    ->Arg(40)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
@@ -93,7 +99,8 @@ const bool rowsAdded = [] {
                  "BM_Decision/windows:" + std::to_string(windows) + "/manual_time",
                  "",
                  std::nullopt,
-                 {"ax_calls"}});
+                 {"ax_calls"},
+                 ""});
   }
   for (const int windows : {5, 10, 20, 40}) {
     addRatioRow({"Engine::start()",
@@ -101,7 +108,8 @@ const bool rowsAdded = [] {
                  "BM_EngineStart/windows_per_app:" + std::to_string(windows) + "/manual_time",
                  "",
                  std::nullopt,
-                 {"ax_calls", "ax_calls_per_window"}});
+                 {"ax_calls", "ax_calls_per_window", "ns_per_window"},
+                 ""});
   }
   return true;
 }();

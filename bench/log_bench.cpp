@@ -75,7 +75,7 @@ BENCHMARK(BM_Log);
 BENCHMARK(BM_SpdlogAsync);
 
 const bool rowAdded = [] {
-  addRatioRow({"log() caller side (time + format + hand-off)", "one line", "BM_Log", "BM_SpdlogAsync", 1.0, {}});
+  addRatioRow({"log() caller side (time + format + hand-off)", "one line", "BM_Log", "BM_SpdlogAsync", 1.0, {}, ""});
   return true;
 }();
 

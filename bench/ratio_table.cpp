@@ -85,8 +85,11 @@ void RatioTableReporter::printTable() const {
         cells[3] = formatTime(baseline->second.nanoseconds);
         cells[4] = formatNumber(ratio, "%.2fx");
         if (row.target) {
+          const auto zero = ours->second.counters.find(row.zeroCounter);
+          const bool zeroHolds = row.zeroCounter.empty() || (zero != ours->second.counters.end() && zero->second == 0);
           cells[5] = formatNumber(*row.target, "<= %.1fx");
-          cells[6] = ratio <= *row.target ? "pass" : "MISS";
+          if (!row.zeroCounter.empty()) cells[5] += ", " + row.zeroCounter + " 0";
+          cells[6] = ratio <= *row.target && zeroHolds ? "pass" : "MISS";
         }
       }
     }

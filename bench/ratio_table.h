@@ -17,6 +17,7 @@ struct RatioRow {
   std::string baseline;               // the baseline's full name; empty when the row has none
   std::optional<double> target;       // the highest ratio that passes; none: the row only reports
   std::vector<std::string> counters;  // counters of ours shown beside the times, in this order
+  std::string zeroCounter;            // a counter of ours that must be 0 for a pass, if any
 };
 
 // Rows are added where their benchmarks are registered.
