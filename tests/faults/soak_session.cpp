@@ -23,8 +23,8 @@ constexpr ActivationPolicy regular = ActivationPolicy::regular;
 // lives at most 120 s plus a few seconds of grace, and a hung app stretches the clock during a click.
 constexpr double clickRecordHorizon = 200;
 
-const std::array<platform::ModifierFlags, 7> clickModifiers = {
-    0,       0, modifier::shift, modifier::option, modifier::command, modifier::shift | modifier::option,
+const std::array<platform::ModifierFlags, 5> clickModifiers = {
+    modifier::shift, modifier::option, modifier::command, modifier::shift | modifier::option,
     0x10000,  // caps lock: a bit with no name in the log
 };
 
@@ -33,8 +33,7 @@ const std::array<const char*, 5> titles = {"Untitled", "Report", "", "Résumé �
 }  // namespace
 
 SoakSession::SoakSession(std::uint32_t seed)
-    : seed_(seed),
-      random_(seed),
+    : random_(seed),
       desktop_(session_.desktop()),
       activity_(*session_.platform().notificationCenter),
       slots_({
@@ -55,8 +54,6 @@ SoakSession::SoakSession(std::uint32_t seed)
   engine_->start();
   desktop_.runDue();
 }
-
-SoakSession::~SoakSession() = default;
 
 std::string SoakSession::step() {
   struct Choice {
@@ -96,7 +93,7 @@ std::string SoakSession::launch() {
     if (!desktop_.isRunning(slot.pid)) idle.push_back(&slot);
   }
   if (idle.empty()) return wait();
-  const Slot& slot = *idle[static_cast<std::size_t>(pick(static_cast<int>(idle.size())))];
+  const Slot& slot = *oneOf(idle);
   static constexpr std::array<sim::QuitResponse, 5> responses = {
       sim::QuitResponse::honours, sim::QuitResponse::honours, sim::QuitResponse::honours, sim::QuitResponse::declines,
       sim::QuitResponse::refuses};
@@ -106,7 +103,7 @@ std::string SoakSession::launch() {
   app.name = slot.name;
   app.policy = slot.policy;
   app.quitAfter = platform::Duration::seconds(between(0.05, 4));
-  app.quit = responses[static_cast<std::size_t>(pick(static_cast<int>(responses.size())))];
+  app.quit = oneOf(responses);
   desktop_.addApplication(app);
   mayLinger_[slot.pid].clear();
   hung_.erase(slot.pid);
@@ -137,8 +134,7 @@ std::string SoakSession::closeWindow() {
 std::string SoakSession::redDotClick(bool thenClose) {
   const std::optional<std::string> id = openWindowID();
   if (!id) return wait();
-  const platform::ModifierFlags modifiers =
-      clickModifiers[static_cast<std::size_t>(pick(static_cast<int>(clickModifiers.size())))];
+  const platform::ModifierFlags modifiers = chance(0.6) ? 0 : oneOf(clickModifiers);
   clickTimes_.push_back(seconds());
   desktop_.clickCloseButton(*id, modifiers);
   desktop_.runDue();
@@ -209,9 +205,7 @@ std::string SoakSession::writeRandomSettings() {
                                                           "com.soak.helper"};
   static const std::array<const char*, 5> slips = {"mode = sideways", "live = maybe", "arm", "= com.soak.alpha",
                                                    "escape = control"};
-  const auto any = [this](const auto& texts) {
-    return std::string(texts[static_cast<std::size_t>(pick(static_cast<int>(texts.size())))]);
-  };
+  const auto any = [this](const auto& texts) { return std::string(oneOf(texts)); };
   std::vector<std::string> lines = {"# edited by hand"};
   if (chance(0.9)) lines.push_back(chance(0.8) ? "live = true" : "live = false");
   if (chance(0.8)) lines.push_back(chance(0.5) ? "mode = last-window" : "mode = red-dot");
@@ -243,8 +237,8 @@ std::string SoakSession::toggleHung() {
 
 std::string SoakSession::injectFault() {
   const std::vector<ReadPoint>& points = readPoints();
-  const ReadPoint& read = points[static_cast<std::size_t>(pick(static_cast<int>(points.size())))];
-  const BadAnswer& answer = badAnswers()[static_cast<std::size_t>(pick(static_cast<int>(badAnswers().size())))];
+  const ReadPoint& read = oneOf(points);
+  const BadAnswer& answer = oneOf(badAnswers());
   sim::Target target;
   target.kind = read.kind;
   std::string subject;
@@ -402,7 +396,7 @@ const SoakSession::Slot* SoakSession::runningSlot(bool regularOnly) {
     if (desktop_.isRunning(slot.pid) && (!regularOnly || slot.policy == regular)) running.push_back(&slot);
   }
   if (running.empty()) return nullptr;
-  return running[static_cast<std::size_t>(pick(static_cast<int>(running.size())))];
+  return oneOf(running);
 }
 
 const SoakSession::Slot* SoakSession::slotOf(ProcessId pid) const {
@@ -413,14 +407,14 @@ const SoakSession::Slot* SoakSession::slotOf(ProcessId pid) const {
 std::optional<std::string> SoakSession::openWindowID() {
   std::erase_if(open_, [this](const std::string& id) { return !desktop_.hasWindow(id); });
   if (open_.empty()) return std::nullopt;
-  return open_[static_cast<std::size_t>(pick(static_cast<int>(open_.size())))];
+  return oneOf(open_);
 }
 
 std::string SoakSession::openWindowFor(const Slot& slot) {
   sim::WindowSpec window;
   window.id = "w" + std::to_string(nextWindow_++);
   window.pid = slot.pid;
-  window.title = titles[static_cast<std::size_t>(pick(static_cast<int>(titles.size())))];
+  window.title = oneOf(titles);
   window.frame = platform::Rect{{between(0, 1400), between(0, 800)}, {between(200, 900), between(150, 700)}};
   const int kind = pick(100);
   if (kind >= 92) {

@@ -23,7 +23,6 @@ namespace dowsel::simtest {
 class SoakSession {
  public:
   explicit SoakSession(std::uint32_t seed);
-  ~SoakSession();
   SoakSession(const SoakSession&) = delete;
   SoakSession& operator=(const SoakSession&) = delete;
 
@@ -60,7 +59,11 @@ class SoakSession {
   std::string injectFault();
   std::string wait();
 
-  int pick(int size);
+  int pick(int size);  // 0 to size - 1
+  template <class Items>
+  const auto& oneOf(const Items& items) {
+    return items[static_cast<std::size_t>(pick(static_cast<int>(items.size())))];
+  }
   double between(double low, double high);
   bool chance(double p);
   const Slot* runningSlot(bool regularOnly);
@@ -72,7 +75,6 @@ class SoakSession {
   void checkEntry(const Activity::Entry& entry);
   void checkMaps();
 
-  std::uint32_t seed_;
   std::mt19937 random_;
   SimSession session_;
   platform::sim::Desktop& desktop_;
