@@ -11,4 +11,4 @@ cmake --preset bench >/dev/null
 cmake --build --preset bench
 
 build/bench/bench/dowsel_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
-  --benchmark_min_time=0.1 --benchmark_report_aggregates_only=true "$@"
+  --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true "$@"
