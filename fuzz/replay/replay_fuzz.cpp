@@ -1,12 +1,13 @@
-// Any script that parses, replayed on a fresh simulated desktop. Scripts are kept small and short in
-// virtual time: a wait of years would be millions of the program's timer ticks, slow but not a fault.
+// Any script that parses, replayed twice on fresh simulated desktops: both replays must print the same,
+// as the scenario tests' expected outputs assume. Scripts are kept small and short in virtual time: a
+// wait of years would be millions of the program's timer ticks, slow but not a fault.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
-#include <ostream>
-#include <streambuf>
+#include <sstream>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -33,33 +34,43 @@ bool endsInTime(const Script& script) {
   return true;
 }
 
-// Replay output is not checked here: the scenario tests compare it.
-class Discard : public std::streambuf {
- protected:
-  int overflow(int c) override { return traits_type::not_eof(c); }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+struct Replay {
+  std::string output;
+  int stoppedAt = 0;  // the line of a script error; 0 after a complete replay
+  bool operator==(const Replay&) const = default;
 };
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const dowsel::fuzz::TemporaryHome home;
-  static Discard discard;
-  static std::ostream out(&discard);
-
-  if (size > maxScriptBytes) return -1;
-  const auto parsed = parseScript(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.dsim");
-  if (!parsed.errors.empty() || !endsInTime(parsed.script)) return -1;
-
+Replay replay(const Script& script, const dowsel::fuzz::TemporaryHome& home) {
+  std::ostringstream out;
   std::optional<Failure> failure;
   {
     Session session(home.path(), out);
-    failure = session.run(parsed.script);
+    failure = session.run(script);
   }
   home.empty();
   // A script error is the script's fault; a failing host means the replayer broke on a clean home.
   if (failure && !failure->scriptError) {
     std::cerr << "replay: line " << failure->line << ": " << failure->message << std::endl;
+    std::abort();
+  }
+  return {out.str(), failure ? failure->line : 0};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const dowsel::fuzz::TemporaryHome home;
+
+  if (size > maxScriptBytes) return -1;
+  const auto parsed = parseScript(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.dsim");
+  if (!parsed.errors.empty() || !endsInTime(parsed.script)) return -1;
+
+  const Replay first = replay(parsed.script, home);
+  const Replay second = replay(parsed.script, home);
+  if (first != second) {
+    std::cerr << "replay: two replays differ\n--- first (stopped at line " << first.stoppedAt << ")\n"
+              << first.output << "--- second (stopped at line " << second.stoppedAt << ")\n"
+              << second.output << std::endl;
     std::abort();
   }
   return 0;
