@@ -36,7 +36,7 @@ for entry in "${targets[@]}"; do
   seedDirs=()
   for s in $seeds; do seedDirs+=("fuzz/$s/seeds"); done
   # The first folder takes what the run finds; the seed folders after it are read only.
-  build/fuzz/fuzz/fuzz_$name "$dir/corpus" "${seedDirs[@]}" \
+  "build/fuzz/fuzz/fuzz_$name" "$dir/corpus" "${seedDirs[@]}" \
     -max_total_time="$seconds" -max_len=4096 -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
     -dict="fuzz/$dict" -artifact_prefix="$dir/" >"$dir/log" 2>&1 &
   pids[$name]=$!
