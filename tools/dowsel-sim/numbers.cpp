@@ -57,7 +57,8 @@ std::optional<platform::Duration> parseSeconds(std::string_view text) {
 std::string formatSeconds(platform::Duration d) {
   const std::int64_t us = d.inMicroseconds();
   const std::int64_t magnitude = us < 0 ? -us : us;
-  std::string text = (us < 0 ? "-" : "") + std::to_string(magnitude / 1'000'000);
+  std::string text = us < 0 ? "-" : "";
+  text += std::to_string(magnitude / 1'000'000);
   if (const std::int64_t fraction = magnitude % 1'000'000; fraction != 0) {
     std::string digits = std::to_string(fraction);
     digits.insert(0, 6 - digits.size(), '0');

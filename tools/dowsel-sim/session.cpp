@@ -25,7 +25,11 @@ using Result = std::optional<Failure>;
 Result scriptError(std::string message) { return Failure{0, std::move(message), true}; }
 Result hostError(std::string message) { return Failure{0, std::move(message), false}; }
 
-std::string quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string quote(std::string_view s) {
+  std::string quoted(1, '"');
+  quoted.append(s).push_back('"');
+  return quoted;
+}
 
 sim::AppSpec appSpec(const LaunchApp& app) {
   sim::AppSpec spec;
