@@ -10,8 +10,8 @@
 #include "core/config.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_files.h"
+#include "platform/posix/temporary_folder.h"
 #include "ratio_table.h"
-#include "temporary_home.h"
 
 namespace dowsel::bench {
 namespace {
@@ -45,7 +45,7 @@ class ConfigScene {
   }
 
  private:
-  TemporaryHome home_;
+  platform::posix::TemporaryFolder home_;
   platform::posix::PosixFileSystem files_;
   platform::Platform platform_;
 };

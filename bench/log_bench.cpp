@@ -14,8 +14,8 @@
 #include "platform/platform.h"
 #include "platform/posix/host_clock.h"
 #include "platform/posix/posix_files.h"
+#include "platform/posix/temporary_folder.h"
 #include "ratio_table.h"
-#include "temporary_home.h"
 
 namespace dowsel::bench {
 namespace {
@@ -44,7 +44,7 @@ class HostLogScene {
   HostLogScene& operator=(const HostLogScene&) = delete;
 
  private:
-  TemporaryHome home_;
+  platform::posix::TemporaryFolder home_;
   platform::posix::HostClock clock_;
   platform::posix::PosixFileSystem files_;
   DiscardingConsole console_;
@@ -57,7 +57,7 @@ void BM_Log(benchmark::State& state) {
 }
 
 void BM_SpdlogAsync(benchmark::State& state) {
-  TemporaryHome home;
+  platform::posix::TemporaryFolder home;
   spdlog::init_thread_pool(8192, 1);
   {
     const std::vector<spdlog::sink_ptr> sinks = {

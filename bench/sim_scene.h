@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "platform/posix/temporary_folder.h"
 #include "platform/sim/desktop.h"
-#include "temporary_home.h"
 
 namespace dowsel::bench {
 
@@ -40,7 +40,7 @@ class SimScene {
   std::uint64_t accessibilityCalls() const { return desktop_->accessibilityCallCount(); }
 
  private:
-  TemporaryHome home_;
+  platform::posix::TemporaryFolder home_;
   std::unique_ptr<platform::sim::Desktop> desktop_;
   std::shared_ptr<Engine> engine_;
   int windowsOpened_ = 0;

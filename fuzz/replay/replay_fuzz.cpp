@@ -11,9 +11,9 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/posix/temporary_folder.h"
 #include "script_parser.h"
 #include "session.h"
-#include "temporary_home.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ struct Replay {
   bool operator==(const Replay&) const = default;
 };
 
-Replay replay(const Script& script, const dowsel::fuzz::TemporaryHome& home) {
+Replay replay(const Script& script, const dowsel::platform::posix::TemporaryFolder& home) {
   std::ostringstream out;
   std::optional<Failure> failure;
   {
@@ -59,7 +59,7 @@ Replay replay(const Script& script, const dowsel::fuzz::TemporaryHome& home) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const dowsel::fuzz::TemporaryHome home;
+  static const dowsel::platform::posix::TemporaryFolder home;
 
   if (size > maxScriptBytes) return -1;
   const auto parsed = parseScript(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.dsim");

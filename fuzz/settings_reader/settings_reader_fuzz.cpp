@@ -9,8 +9,8 @@
 
 #include "core/config.h"
 #include "core/config_printer.h"
+#include "platform/posix/temporary_folder.h"
 #include "platform/sim/desktop.h"
-#include "temporary_home.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ void expectSame(const Config& expected, const Config& actual, std::string_view w
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const dowsel::fuzz::TemporaryHome home;
+  static const dowsel::platform::posix::TemporaryFolder home;
   static dowsel::platform::sim::Desktop desktop(home.path());
   static const bool bound = (dowsel::platform::bind(desktop.platform()), true);
   (void)bound;

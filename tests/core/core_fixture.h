@@ -6,7 +6,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/posix_files.h"
-#include "platform/posix_temporary_folder.h"
+#include "platform/posix/temporary_folder.h"
 
 namespace dowsel::coretest {
 
@@ -41,7 +41,7 @@ class CapturingConsole final : public platform::ConsoleStream {
 // Real files under a fresh temporary home, a fixed clock, a captured console and a notification centre,
 // bound as the process's platform for the fixture's lifetime.
 struct BoundPlatform {
-  posixtest::TemporaryFolder home;
+  platform::posix::TemporaryFolder home;
   platform::posix::PosixFileSystem files{platform::posix::Environment{home.path(), std::nullopt, std::nullopt}};
   FixedClock clock;
   CapturingConsole console;

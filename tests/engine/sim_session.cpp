@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 #include <utility>
 
 #include "core/config.h"
@@ -14,12 +12,6 @@
 
 namespace dowsel::simtest {
 namespace {
-
-std::string makeTemporaryHome() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "dowsel-engine-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  return pattern;
-}
 
 std::vector<std::string> splitLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -33,7 +25,7 @@ std::vector<std::string> splitLines(const std::string& text) {
 
 }  // namespace
 
-SimSession::SimSession() : home_(makeTemporaryHome()), desktop_(std::make_unique<platform::sim::Desktop>(home_)) {
+SimSession::SimSession() : home_("dowsel-engine"), desktop_(std::make_unique<platform::sim::Desktop>(home_.path())) {
   platform::bind(desktop_->platform());
   desktop_->setConsoleSink([this](std::string_view bytes) {
     std::lock_guard lock(mutex_);
@@ -44,7 +36,6 @@ SimSession::SimSession() : home_(makeTemporaryHome()), desktop_(std::make_unique
 SimSession::~SimSession() {
   Log::shared().flush();
   desktop_.reset();
-  std::filesystem::remove_all(home_);
 }
 
 std::vector<std::string> SimSession::logLines() {

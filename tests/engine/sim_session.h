@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/temporary_folder.h"
 #include "platform/sim/desktop.h"
 
 namespace dowsel::simtest {
@@ -33,7 +34,7 @@ class SimSession {
   void advance(double seconds);
 
  private:
-  std::string home_;
+  platform::posix::TemporaryFolder home_;
   std::unique_ptr<platform::sim::Desktop> desktop_;
   std::mutex mutex_;
   std::string console_;

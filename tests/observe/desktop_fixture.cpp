@@ -1,7 +1,5 @@
 #include "desktop_fixture.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
 
 #include "core/log.h"
@@ -34,11 +32,8 @@ void RecordingReceiver::windowDestroyed(const WindowRef& ref, AppWatcher& watche
   if (onReport) onReport();
 }
 
-DesktopTest::DesktopTest() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "dowsel-observe-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary home");
-  home_ = pattern;
-  desktop_ = std::make_unique<sim::Desktop>(home_);
+DesktopTest::DesktopTest() : home_("dowsel-observe") {
+  desktop_ = std::make_unique<sim::Desktop>(home_.path());
   desktop_->setConsoleSink([this](std::string_view bytes) {
     std::lock_guard lock(consoleMutex_);
     console_.append(bytes);
@@ -49,8 +44,6 @@ DesktopTest::DesktopTest() {
 DesktopTest::~DesktopTest() {
   Log::shared().flush();
   desktop_.reset();
-  std::error_code ignored;
-  std::filesystem::remove_all(home_, ignored);
 }
 
 sim::AppSpec DesktopTest::notes() {

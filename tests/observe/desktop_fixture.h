@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "observe/app_watcher.h"
+#include "platform/posix/temporary_folder.h"
 #include "platform/sim/desktop.h"
 
 namespace dowsel {
@@ -85,7 +86,7 @@ class DesktopTest : public ::testing::Test {
   RecordingReceiver receiver;
 
  private:
-  std::string home_;
+  platform::posix::TemporaryFolder home_;
   std::unique_ptr<sim::Desktop> desktop_;
   std::mutex consoleMutex_;
   std::string console_;

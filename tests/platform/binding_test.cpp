@@ -29,7 +29,7 @@ TEST(Binding, ADesktopGoingAwayWritesOutItsLogAndUnbindsItself) {
   TempHome home;
   CapturedConsole console;
   {
-    Desktop desktop(home.path);
+    Desktop desktop(home.path());
     console.attach(desktop);
     bind(desktop.platform());
     for (int i = 0; i < 100; ++i) detail("line " + std::to_string(i));
@@ -49,8 +49,8 @@ TEST(Binding, RebindingHandsTheLogOverWithoutLosingALine) {
   TempHome secondHome;
   CapturedConsole first;
   CapturedConsole second;
-  Desktop a(firstHome.path);
-  Desktop b(secondHome.path);
+  Desktop a(firstHome.path());
+  Desktop b(secondHome.path());
   first.attach(a);
   second.attach(b);
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_temporary_folder.h"
+#include "platform/posix/temporary_folder.h"
 
 namespace dowsel::platform::posix {
 namespace {
@@ -25,7 +25,7 @@ TEST(PosixFolders, FollowHomeAndTheXdgFolders) {
 }
 
 TEST(PosixFolders, LogsFolderIsMadeWhenMissing) {
-  posixtest::TemporaryFolder home;
+  platform::posix::TemporaryFolder home;
   PosixFileSystem plain(Environment{home.path(), std::nullopt, std::nullopt});
   EXPECT_EQ(plain.logsDirectory(), home / ".local/state");
   EXPECT_TRUE(std::filesystem::is_directory(home / ".local/state"));
@@ -82,7 +82,7 @@ class PosixFiles : public ::testing::Test {
     return names;
   }
 
-  posixtest::TemporaryFolder home;
+  platform::posix::TemporaryFolder home;
   PosixFileSystem files{Environment{home.path(), std::nullopt, std::nullopt}};
 };
 

@@ -5,14 +5,14 @@
 
 #include "platform/posix/autostart_login_item.h"
 #include "platform/posix/posix_files.h"
-#include "platform/posix_temporary_folder.h"
+#include "platform/posix/temporary_folder.h"
 
 namespace dowsel::platform::posix {
 namespace {
 
 class AutostartEntry : public ::testing::Test {
  protected:
-  posixtest::TemporaryFolder home;
+  platform::posix::TemporaryFolder home;
   PosixFileSystem files{Environment{home.path(), std::nullopt, std::nullopt}};
 };
 

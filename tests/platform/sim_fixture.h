@@ -3,29 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <type_traits>
 #include <variant>
 #include <vector>
 
+#include "platform/posix/temporary_folder.h"
 #include "platform/sim/desktop.h"
 
 namespace dowsel::platform::sim::testing {
 
 // A fresh home folder per test, removed afterwards.
-struct TempHome {
-  TempHome() {
-    std::string pattern = ::testing::TempDir() + "dowsel-sim-XXXXXX";
-    path = ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-  }
-  ~TempHome() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  std::string path;
-};
+using TempHome = posix::TemporaryFolder;
 
 inline TimePoint at(double seconds) { return TimePoint::fromEpoch(Duration::seconds(seconds)); }
 
@@ -78,7 +67,7 @@ class SimTest : public ::testing::Test {
   Element closeButtonOf(const Element& window) { return std::get<Element>(*read(window, "AXCloseButton").value); }
 
   TempHome home;
-  Desktop desktop{home.path};
+  Desktop desktop{home.path()};
 };
 
 }  // namespace dowsel::platform::sim::testing

@@ -165,12 +165,12 @@ TEST_F(SimWorkspaceTest, LoginItemAndConsole) {
   desktop.setConsoleSink([&](std::string_view bytes) { console += bytes; });
   desktop.platform().standardError->write("kept\n");
   EXPECT_EQ(console, "kept\n");
-  EXPECT_EQ(desktop.platform().files->homeDirectory(), home.path);
+  EXPECT_EQ(desktop.platform().files->homeDirectory(), home.path());
 }
 
 TEST(SimDesktopLifetime, ProgramObjectsMayOutliveTheDesktop) {
   TempHome home;
-  auto desktop = std::make_unique<Desktop>(home.path);
+  auto desktop = std::make_unique<Desktop>(home.path());
   const Platform platform = desktop->platform();
   desktop->addApplication(appSpec(501, "A"));
   desktop->openWindow(windowSpec("w", 501));

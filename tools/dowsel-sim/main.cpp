@@ -1,13 +1,11 @@
 // dowsel-sim: replays a session script on the simulated desktop and prints what Dowsel logs.
-#include <stdlib.h>
 
-#include <cerrno>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -15,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/temporary_folder.h"
 #include "script_parser.h"
 #include "session.h"
 
@@ -22,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace dowsel::replay;
+using dowsel::platform::posix::TemporaryFolder;
 
 constexpr int exitOK = 0;
 constexpr int exitOther = 1;
@@ -76,15 +76,15 @@ class Home {
  public:
   // A fresh temporary folder, or the given one, which must be missing or empty.
   static std::optional<Home> make(const std::optional<std::string>& given, std::string& problem) {
-    std::error_code ec;
     if (!given) {
-      std::string pattern = (fs::temp_directory_path(ec) / "dowsel-sim.XXXXXX").string();
-      if (ec || mkdtemp(pattern.data()) == nullptr) {
-        problem = std::string("cannot make a temporary home: ") + std::strerror(errno);
+      try {
+        return Home(std::make_unique<TemporaryFolder>("dowsel-sim"));
+      } catch (const std::exception& e) {
+        problem = std::string("cannot make a temporary home: ") + e.what();
         return std::nullopt;
       }
-      return Home(fs::canonical(pattern, ec).string(), true);
     }
+    std::error_code ec;
     fs::create_directories(*given, ec);
     const fs::path path = fs::canonical(*given, ec);
     if (ec) {
@@ -100,22 +100,17 @@ class Home {
       problem = *given + " is not empty: a session starts with no settings and no log";
       return std::nullopt;
     }
-    return Home(path.string(), false);
+    return Home(path.string());
   }
 
-  Home(Home&& other) noexcept : path_(std::move(other.path_)), temporary_(std::exchange(other.temporary_, false)) {}
-  Home& operator=(Home&&) = delete;
-  ~Home() {
-    std::error_code ec;
-    if (temporary_) fs::remove_all(path_, ec);
-  }
-
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return temporary_ ? temporary_->path() : given_; }
 
  private:
-  Home(std::string path, bool temporary) : path_(std::move(path)), temporary_(temporary) {}
-  std::string path_;
-  bool temporary_;
+  explicit Home(std::unique_ptr<TemporaryFolder> temporary) : temporary_(std::move(temporary)) {}
+  explicit Home(std::string given) : given_(std::move(given)) {}
+
+  std::unique_ptr<TemporaryFolder> temporary_;
+  std::string given_;
 };
 
 int run(const Arguments& arguments) {
