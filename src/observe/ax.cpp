@@ -1,5 +1,6 @@
 #include "observe/ax.h"
 
+#include <utility>
 #include <variant>
 
 namespace dowsel {
@@ -125,7 +126,7 @@ std::string subroleDescription(Accessibility& ax, const Element& window) {
 
 std::string windowTitle(Accessibility& ax, const Element& window) {
   std::optional<std::string> title = axString(ax, window, "AXTitle");
-  return title && !title->empty() ? *title : "<untitled>";
+  return title && !title->empty() ? std::move(*title) : "<untitled>";
 }
 
 }  // namespace dowsel

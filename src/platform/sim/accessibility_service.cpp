@@ -39,7 +39,13 @@ class SimObserver final : public Observer {
 
 void SimAccessibility::count(const char* operation) {
   ++calls_;
-  ++callsByOperation_[operation];
+  // Found without making a string: counting must not dominate the call it counts.
+  const auto counted = callsByOperation_.find(std::string_view(operation));
+  if (counted != callsByOperation_.end()) {
+    ++counted->second;
+  } else {
+    callsByOperation_.emplace(operation, 1);
+  }
 }
 
 std::optional<AXError> SimAccessibility::reach(const Resolved& object) {

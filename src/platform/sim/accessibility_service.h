@@ -32,7 +32,8 @@ class SimAccessibility final : public Accessibility {
 
   void setTrusted(bool trusted) { trusted_ = trusted; }
   std::uint64_t callCount() const { return calls_; }
-  const std::map<std::string, std::uint64_t>& callsByOperation() const { return callsByOperation_; }
+  using CallCounts = std::map<std::string, std::uint64_t, std::less<>>;
+  const CallCounts& callsByOperation() const { return callsByOperation_; }
 
  private:
   void count(const char* operation);
@@ -42,7 +43,7 @@ class SimAccessibility final : public Accessibility {
   Session& session_;
   bool trusted_ = true;
   std::uint64_t calls_ = 0;
-  std::map<std::string, std::uint64_t> callsByOperation_;
+  CallCounts callsByOperation_;
 };
 
 }  // namespace dowsel::platform::sim

@@ -154,7 +154,8 @@ int Desktop::loginItemRegistrations() const { return state_->session->loginItem.
 std::uint64_t Desktop::accessibilityCallCount() const { return state_->session->accessibility.callCount(); }
 
 std::map<std::string, std::uint64_t> Desktop::accessibilityCallsByOperation() const {
-  return state_->session->accessibility.callsByOperation();
+  const auto& counts = state_->session->accessibility.callsByOperation();
+  return {counts.begin(), counts.end()};
 }
 
 }  // namespace dowsel::platform::sim
