@@ -1,7 +1,8 @@
 // The click path: handleClick for a click that hits no close button and for one that hits a cached one,
-// beside a bare loop over the same rectangles in one flat array.
+// beside a bare loop over the same rectangles in one flat array, timed in alternation with it.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -67,56 +68,80 @@ std::int64_t bareHit(const std::vector<Rect>& frames, Point p) {
   return -1;
 }
 
+// Ours and the bare loop run in alternating batches, each batch timed on its own: on a busy machine both
+// see the same slowdowns, so their ratio holds where two benchmarks run seconds apart would drift.
+class PairedTimes {
+ public:
+  static constexpr int batch = 64;
+
+  template <class Ours, class Baseline>
+  void measure(Ours&& ours, Baseline&& baseline) {
+    const auto start = Clock::now();
+    for (int i = 0; i < batch; ++i) ours();
+    const auto middle = Clock::now();
+    for (int i = 0; i < batch; ++i) baseline();
+    ours_ += middle - start;
+    baseline_ += Clock::now() - middle;
+    calls_ += batch;
+  }
+
+  void report(benchmark::State& state) const {
+    const auto perCall = [this](Clock::duration total) {
+      return std::chrono::duration<double, std::nano>(total).count() / static_cast<double>(calls_);
+    };
+    state.counters["ours_ns"] = perCall(ours_);
+    state.counters["baseline_ns"] = perCall(baseline_);
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  Clock::duration ours_{};
+  Clock::duration baseline_{};
+  std::int64_t calls_ = 0;
+};
+
 void BM_ClickMiss(benchmark::State& state) {
   ClickScene click(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const std::vector<Rect> frames = click.flatFrames();
   const Point p = click.between();
   const std::uint64_t before = click.scene().accessibilityCalls();
-  for (auto _ : state) click.engine().handleClick(p, 0);
+  PairedTimes times;
+  for (auto _ : state) {
+    times.measure([&] { click.engine().handleClick(p, 0); }, [&] { benchmark::DoNotOptimize(bareHit(frames, p)); });
+  }
+  times.report(state);
   state.counters["ax_calls"] = benchmark::Counter(static_cast<double>(click.scene().accessibilityCalls() - before),
                                                   benchmark::Counter::kAvgIterations);
   if (!click.engine().recentClicks().empty()) state.SkipWithError("the miss hit a close button");
+  if (bareHit(frames, p) != -1) state.SkipWithError("the bare loop's miss hit a close button");
 }
 
-void BM_BareLoopMiss(benchmark::State& state) {
-  ClickScene click(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  const std::vector<Rect> frames = click.flatFrames();
-  const Point p = click.between();
-  for (auto _ : state) benchmark::DoNotOptimize(bareHit(frames, p));
-  if (bareHit(frames, p) != -1) state.SkipWithError("the miss hit a close button");
-}
-
-// Each hit also schedules its blocked-close check 0.35 s on: the clock moves past them every so many hits,
-// untimed, so the main queue stays small. The checks' own reads are left out of the count.
-constexpr std::int64_t hitsBetweenDrains = 1024;
+// Each hit also schedules its blocked-close check 0.35 s on: the clock moves past them every so many batches,
+// outside the timed batches, so the main queue stays small. The checks' own reads are left out of the count.
+constexpr int batchesBetweenDrains = 16;
 
 void BM_ClickHit(benchmark::State& state) {
   ClickScene click(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  const Point p = click.lastScannedCloseButton();
-  std::uint64_t calls = 0;
-  std::uint64_t mark = click.scene().accessibilityCalls();
-  std::int64_t sinceDrain = 0;
-  for (auto _ : state) {
-    click.engine().handleClick(p, 0);
-    if (++sinceDrain == hitsBetweenDrains) {
-      state.PauseTiming();
-      calls += click.scene().accessibilityCalls() - mark;
-      click.scene().desktop().advanceBy(platform::Duration::seconds(0.5));
-      Log::shared().flush();
-      mark = click.scene().accessibilityCalls();
-      sinceDrain = 0;
-      state.ResumeTiming();
-    }
-  }
-  calls += click.scene().accessibilityCalls() - mark;
-  state.counters["ax_calls"] = benchmark::Counter(static_cast<double>(calls), benchmark::Counter::kAvgIterations);
-  if (click.engine().recentClicks().size() != 1) state.SkipWithError("the hit was not recorded");
-}
-
-void BM_BareLoopHit(benchmark::State& state) {
-  ClickScene click(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   const std::vector<Rect> frames = click.flatFrames();
   const Point p = click.lastScannedCloseButton();
-  for (auto _ : state) benchmark::DoNotOptimize(bareHit(frames, p));
+  std::uint64_t calls = 0;
+  std::int64_t hits = 0;
+  PairedTimes times;
+  int sinceDrain = 0;
+  for (auto _ : state) {
+    const std::uint64_t mark = click.scene().accessibilityCalls();
+    times.measure([&] { click.engine().handleClick(p, 0); }, [&] { benchmark::DoNotOptimize(bareHit(frames, p)); });
+    calls += click.scene().accessibilityCalls() - mark;
+    hits += PairedTimes::batch;
+    if (++sinceDrain == batchesBetweenDrains) {
+      click.scene().desktop().advanceBy(platform::Duration::seconds(0.5));
+      Log::shared().flush();
+      sinceDrain = 0;
+    }
+  }
+  times.report(state);
+  state.counters["ax_calls"] = static_cast<double>(calls) / static_cast<double>(hits);
+  if (click.engine().recentClicks().size() != 1) state.SkipWithError("the hit was not recorded");
   if (bareHit(frames, p) != static_cast<std::int64_t>(frames.size()) - 1) {
     state.SkipWithError("the bare loop did not scan to the last rectangle");
   }
@@ -131,22 +156,19 @@ void registerSizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_ClickMiss)->Apply(registerSizes);
-BENCHMARK(BM_BareLoopMiss)->Apply(registerSizes);
 BENCHMARK(BM_ClickHit)->Apply(registerSizes);
-BENCHMARK(BM_BareLoopHit)->Apply(registerSizes);
 
 const bool rowsAdded = [] {
   struct Path {
     const char* what;
-    const char* ours;
-    const char* baseline;
+    const char* benchmark;
     bool targetAtEverySize;
     const char* zeroCounter;
   };
   const Path paths[] = {
-      {"click miss", "BM_ClickMiss", "BM_BareLoopMiss", false, "ax_calls"},
-      {"click hit on the last frame scanned (+ record, title read, log line, check scheduled)", "BM_ClickHit",
-       "BM_BareLoopHit", true, ""},
+      {"click miss", "BM_ClickMiss", false, "ax_calls"},
+      {"click hit on the last frame scanned (+ record, title read, log line, check scheduled)", "BM_ClickHit", true,
+       ""},
   };
   for (const Path& path : paths) {
     for (const auto& [frames, watchers] : sizes) {
@@ -154,8 +176,8 @@ const bool rowsAdded = [] {
       const bool targeted = path.targetAtEverySize || frames == 2000;
       addRatioRow({path.what,
                    std::to_string(frames) + " frames / " + std::to_string(watchers) + " watchers",
-                   path.ours + args,
-                   path.baseline + args,
+                   path.benchmark + args,
+                   pairedBaseline,
                    targeted ? std::optional<double>(2.0) : std::nullopt,
                    {"ax_calls"},
                    path.zeroCounter});

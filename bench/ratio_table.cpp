@@ -76,28 +76,35 @@ void RatioTableReporter::printTable() const {
   for (const RatioRow& row : rows()) {
     const auto ours = figures_.find(row.ours);
     if (ours == figures_.end()) continue;  // filtered out of this run
-    std::vector<std::string> cells = {row.what, row.sizes, formatTime(ours->second.nanoseconds), "—", "—", "—",
-                                      "—",      ""};
-    if (!row.baseline.empty()) {
-      const auto baseline = figures_.find(row.baseline);
-      if (baseline != figures_.end() && baseline->second.nanoseconds > 0) {
-        const double ratio = ours->second.nanoseconds / baseline->second.nanoseconds;
-        cells[3] = formatTime(baseline->second.nanoseconds);
-        cells[4] = formatNumber(ratio, "%.2fx");
-        if (row.target) {
-          const auto zero = ours->second.counters.find(row.zeroCounter);
-          const bool zeroHolds = row.zeroCounter.empty() || (zero != ours->second.counters.end() && zero->second == 0);
-          cells[5] = formatNumber(*row.target, "<= %.1fx");
-          if (!row.zeroCounter.empty()) cells[5] += ", " + row.zeroCounter + " 0";
-          cells[6] = ratio <= *row.target && zeroHolds ? "pass" : "MISS";
-        }
+    const auto counter = [&](const char* name) {
+      const auto found = ours->second.counters.find(name);
+      return found == ours->second.counters.end() ? 0.0 : found->second;
+    };
+    const bool paired = row.baseline == pairedBaseline;
+    const double oursNanoseconds = paired ? counter("ours_ns") : ours->second.nanoseconds;
+    double baselineNanoseconds = 0;
+    if (paired) {
+      baselineNanoseconds = counter("baseline_ns");
+    } else if (const auto baseline = figures_.find(row.baseline); baseline != figures_.end()) {
+      baselineNanoseconds = baseline->second.nanoseconds;
+    }
+    std::vector<std::string> cells = {row.what, row.sizes, formatTime(oursNanoseconds), "—", "—", "—", "—", ""};
+    if (baselineNanoseconds > 0) {
+      const double ratio = oursNanoseconds / baselineNanoseconds;
+      cells[3] = formatTime(baselineNanoseconds);
+      cells[4] = formatNumber(ratio, "%.2fx");
+      if (row.target) {
+        const bool zeroHolds = row.zeroCounter.empty() || (ours->second.counters.contains(row.zeroCounter) &&
+                                                           counter(row.zeroCounter.c_str()) == 0);
+        cells[5] = formatNumber(*row.target, "<= %.1fx");
+        if (!row.zeroCounter.empty()) cells[5] += ", " + row.zeroCounter + " 0";
+        cells[6] = ratio <= *row.target && zeroHolds ? "pass" : "MISS";
       }
     }
     for (const std::string& name : row.counters) {
-      const auto counter = ours->second.counters.find(name);
-      if (counter == ours->second.counters.end()) continue;
+      if (!ours->second.counters.contains(name)) continue;
       if (!cells[7].empty()) cells[7] += ", ";
-      cells[7] += name + " " + formatNumber(counter->second, "%.6g");
+      cells[7] += name + " " + formatNumber(counter(name.c_str()), "%.6g");
     }
     lines.push_back(std::move(cells));
   }

@@ -14,11 +14,15 @@ struct RatioRow {
   std::string what;                   // what is measured
   std::string sizes;                  // the case
   std::string ours;                   // the benchmark's full name, arguments included
-  std::string baseline;               // the baseline's full name; empty when the row has none
+  std::string baseline;               // the baseline's full name, or pairedBaseline; empty when the row has none
   std::optional<double> target;       // the highest ratio that passes; none: the row only reports
   std::vector<std::string> counters;  // counters of ours shown beside the times, in this order
   std::string zeroCounter;            // a counter of ours that must be 0 for a pass, if any
 };
+
+// The baseline of a benchmark that times ours and its baseline itself, in alternation, and reports them as
+// the counters "ours_ns" and "baseline_ns".
+inline const std::string pairedBaseline = "(paired)";
 
 // Rows are added where their benchmarks are registered.
 void addRatioRow(RatioRow row);

@@ -21,8 +21,10 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 
   // Like CGRectContainsPoint: the minimum edges are inside, the maximum edges are not.
+  // All four tests always run (& rather than &&): a scan over many rectangles then has one branch each, almost
+  // never taken, instead of four that follow the screen's layout and defeat the branch predictor.
   bool contains(Point p) const {
-    return p.x >= origin.x && p.x < origin.x + size.width && p.y >= origin.y && p.y < origin.y + size.height;
+    return (p.x >= origin.x) & (p.x < origin.x + size.width) & (p.y >= origin.y) & (p.y < origin.y + size.height);
   }
   // Like CGRectInset: a negative inset grows the rectangle on every side.
   Rect insetBy(double dx, double dy) const {
