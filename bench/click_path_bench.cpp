@@ -2,12 +2,12 @@
 // beside a bare loop over the same rectangles in one flat array, timed in alternation with it.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/log.h"
+#include "paired_times.h"
 #include "platform/geometry.h"
 #include "ratio_table.h"
 #include "sim_scene.h"
@@ -67,38 +67,6 @@ std::int64_t bareHit(const std::vector<Rect>& frames, Point p) {
   }
   return -1;
 }
-
-// Ours and the bare loop run in alternating batches, each batch timed on its own: on a busy machine both
-// see the same slowdowns, so their ratio holds where two benchmarks run seconds apart would drift.
-class PairedTimes {
- public:
-  static constexpr int batch = 64;
-
-  template <class Ours, class Baseline>
-  void measure(Ours&& ours, Baseline&& baseline) {
-    const auto start = Clock::now();
-    for (int i = 0; i < batch; ++i) ours();
-    const auto middle = Clock::now();
-    for (int i = 0; i < batch; ++i) baseline();
-    ours_ += middle - start;
-    baseline_ += Clock::now() - middle;
-    calls_ += batch;
-  }
-
-  void report(benchmark::State& state) const {
-    const auto perCall = [this](Clock::duration total) {
-      return std::chrono::duration<double, std::nano>(total).count() / static_cast<double>(calls_);
-    };
-    state.counters["ours_ns"] = perCall(ours_);
-    state.counters["baseline_ns"] = perCall(baseline_);
-  }
-
- private:
-  using Clock = std::chrono::steady_clock;
-  Clock::duration ours_{};
-  Clock::duration baseline_{};
-  std::int64_t calls_ = 0;
-};
 
 void BM_ClickMiss(benchmark::State& state) {
   ClickScene click(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/config.h"
+#include "paired_times.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/temporary_folder.h"
@@ -72,25 +73,22 @@ void checkLines(benchmark::State& state, const ConfigScene& scene, SettingsFile 
 void BM_ConfigLoad(benchmark::State& state, SettingsFile kind) {
   ConfigScene scene(kind);
   checkLines(state, scene, kind);
-  for (auto _ : state) benchmark::DoNotOptimize(Config::load());
-}
-
-void BM_ReadSettingsBytes(benchmark::State& state, SettingsFile kind) {
-  ConfigScene scene(kind);
-  checkLines(state, scene, kind);
   const std::string path = Config::path();
-  for (auto _ : state) benchmark::DoNotOptimize(readBytes(path.c_str()));
+  PairedTimes times;
+  for (auto _ : state) {
+    times.measure([] { benchmark::DoNotOptimize(Config::load()); },
+                  [&] { benchmark::DoNotOptimize(readBytes(path.c_str())); });
+  }
+  times.report(state);
 }
 
 BENCHMARK_CAPTURE(BM_ConfigLoad, template, SettingsFile::templateText);
-BENCHMARK_CAPTURE(BM_ReadSettingsBytes, template, SettingsFile::templateText);
 BENCHMARK_CAPTURE(BM_ConfigLoad, 200_lines, SettingsFile::twoHundredLines);
-BENCHMARK_CAPTURE(BM_ReadSettingsBytes, 200_lines, SettingsFile::twoHundredLines);
 
 const bool rowsAdded = [] {
   for (const char* file : {"template", "200_lines"}) {
     const std::string suffix = std::string("/") + file;
-    addRatioRow({"Config::load()", file, "BM_ConfigLoad" + suffix, "BM_ReadSettingsBytes" + suffix, 1.5, {}, ""});
+    addRatioRow({"Config::load()", file, "BM_ConfigLoad" + suffix, pairedBaseline, 1.5, {}, ""});
   }
   return true;
 }();
