@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "platform/posix/temporary_folder.h"
 
 namespace {
 
@@ -29,13 +30,7 @@ struct Outcome {
 // Runs the real program in a scratch folder whose tmp/ is its temporary folder.
 class DowselSimProgram : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "dowsel-sim-test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    fs::create_directory(dir_ / "tmp");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { fs::create_directory(dir_ / "tmp"); }
 
   // arguments are passed through the shell, relative to the scratch folder; script is s.dsim there.
   Outcome run(const std::string& arguments, const std::string& script, const std::string& input = "") {
@@ -51,7 +46,8 @@ class DowselSimProgram : public ::testing::Test {
     return outcome;
   }
 
-  fs::path dir_;
+  dowsel::platform::posix::TemporaryFolder scratch_{"dowsel-sim-test"};
+  const fs::path dir_{scratch_.path()};
 };
 
 const std::string header =
