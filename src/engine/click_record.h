@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/events.h"
@@ -10,11 +11,13 @@ namespace dowsel {
 
 // One remembered red-dot click, waiting for its window to be destroyed.
 struct ClickRecord {
-  platform::TimePoint at;
+  platform::Instant at;
   platform::ProcessId pid = 0;
   platform::ModifierFlags modifiers = 0;
-  platform::TimePoint expiry;  // a destruction up to and including this time counts as the click's
-  bool sustained = false;      // the close was found waiting on a dialog
+  platform::Instant expiry;  // a destruction up to and including this time counts as the click's
+  bool sustained = false;    // the close was found waiting on a dialog
+  // Which click this is: a new click on the window replaces the record, and the old one's checks stop.
+  std::uint64_t serial = 0;
 };
 
 // The log's note of the keys held during a click: empty unless Option, Shift, Command or Control is held,

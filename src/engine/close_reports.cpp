@@ -76,9 +76,9 @@ void Engine::report(const PendingReport& pending, AppWatcher& watcher) {
     detail("windows remaining: unknown — its window list could not be read");
   }
 
-  const platform::TimePoint decidedAt = now();
-  const Decision decision = decide(
-      {watcher.name(), watcher.bundleID(), pending, windowsLeft, decidedAt - watcher.attachedAt()}, &Config::load);
+  const platform::TimePoint decidedAt = platform_.clock->now();
+  const Decision decision =
+      decide({watcher.name(), watcher.bundleID(), pending, windowsLeft, now() - watcher.attachedAt()}, &Config::load);
   for (const std::string& line : decision.details) detail(line);
   if (decision.quit) terminate(watcher);
   Activity::shared().record(Activity::Entry{decidedAt, watcher.name(), watcher.bundleID(), cause,

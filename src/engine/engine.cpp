@@ -32,7 +32,7 @@ Engine::~Engine() {
   for (const platform::ObservationToken token : workspaceObservers_) platform_.workspace->removeObserver(token);
 }
 
-platform::TimePoint Engine::now() const { return platform_.clock->now(); }
+platform::Instant Engine::now() const { return platform_.clock->uptime(); }
 
 bool Engine::isWatchable(const RunningApplication& app) const {
   return app.activationPolicy() == platform::ActivationPolicy::regular && app.processIdentifier() != ownPID_ &&
@@ -40,7 +40,7 @@ bool Engine::isWatchable(const RunningApplication& app) const {
 }
 
 std::shared_ptr<AppWatcher> Engine::makeWatcher(const RunningApplication& app) {
-  return AppWatcher::create(app, *this, platform_);
+  return AppWatcher::create(app, weak_from_this(), platform_);
 }
 
 Engine::Watchers::iterator Engine::addWatcher(platform::ProcessId pid, std::shared_ptr<AppWatcher> watcher) {
@@ -133,7 +133,7 @@ void Engine::appTerminated(const platform::WorkspaceNotification& notification) 
 
   const auto watcher = watchers_.find(pid);
   const std::string name = watcher != watchers_.end() ? watcher->second->name() : displayName(*app);
-  const platform::TimePoint t = now();
+  const platform::Instant t = now();
   bool clickInFlight = false;
   for (const auto& [window, click] : recentClicks_) {
     if (click.pid == pid && click.expiry > t) clickInFlight = true;

@@ -21,13 +21,13 @@ namespace dowsel {
 
 // The quit engine: follows the running applications, captures red-dot clicks, gathers window closes,
 // decides, terminates and verifies. Everything runs on the main thread. Owned through std::shared_ptr:
-// callbacks and delayed steps hold it weakly, verification checks strongly.
+// watchers, callbacks and delayed steps hold it weakly, so once it is gone nothing of it runs or quits.
 class Engine final : public WindowCloseReceiver, public std::enable_shared_from_this<Engine> {
  public:
   using Watchers = std::map<platform::ProcessId, std::shared_ptr<AppWatcher>>;
   using RecentClicks = std::unordered_map<WindowRef, ClickRecord>;
   using Pending = std::map<platform::ProcessId, PendingReport>;
-  using TerminateAttempts = std::map<platform::ProcessId, platform::TimePoint>;
+  using TerminateAttempts = std::map<platform::ProcessId, platform::Instant>;
 
   // No observer, no watcher, no log line: the engine does nothing until start().
   static std::shared_ptr<Engine> create(const platform::Platform& platform);
@@ -56,7 +56,8 @@ class Engine final : public WindowCloseReceiver, public std::enable_shared_from_
  private:
   explicit Engine(const platform::Platform& platform);
 
-  platform::TimePoint now() const;
+  // On the clock that never jumps: every time the engine keeps is for measuring a duration.
+  platform::Instant now() const;
   bool isWatchable(const platform::RunningApplication& app) const;
   std::shared_ptr<AppWatcher> makeWatcher(const platform::RunningApplication& app);
   // The only ways into and out of watchers_, so that clickScan_ follows it.
@@ -65,18 +66,24 @@ class Engine final : public WindowCloseReceiver, public std::enable_shared_from_
   void attachLaunched(const platform::RunningApplicationRef& app);
 
   // Click capture.
+  struct CachedHit {
+    AppWatcher* watcher;
+    WindowRef window;
+  };
+  CachedHit frontmostHit(platform::Point at);
   void pruneClicks();
   void record(const WindowRef& window, const AppWatcher& watcher, platform::ModifierFlags modifiers,
               std::string_view how);
-  void scheduleSustainCheck(const WindowRef& window, platform::ProcessId pid, platform::Duration delay);
-  void sustainIfBlocked(const WindowRef& window, platform::ProcessId pid);
+  void scheduleSustainCheck(const WindowRef& window, platform::ProcessId pid, std::uint64_t serial,
+                            platform::Duration delay);
+  void sustainIfBlocked(const WindowRef& window, platform::ProcessId pid, std::uint64_t serial);
 
   // Close reports and the decision.
   void report(const PendingReport& pending, AppWatcher& watcher);
 
   // Termination.
   void terminate(const AppWatcher& watcher);
-  void verifyQuit(platform::ProcessId pid, const std::string& name, platform::TimePoint deadline);
+  void verifyQuit(platform::ProcessId pid, const std::string& name, platform::Instant deadline);
 
   platform::Platform platform_;
   Watchers watchers_;
@@ -86,6 +93,7 @@ class Engine final : public WindowCloseReceiver, public std::enable_shared_from_
   TerminateAttempts lastTerminateAttempt_;
   ClickMonitor clickMonitor_;
   RecentClicks recentClicks_;
+  std::uint64_t clicksRecorded_ = 0;
   Pending pending_;
   platform::ProcessId ownPID_;
   std::vector<platform::ObservationToken> workspaceObservers_;

@@ -33,9 +33,11 @@ void Engine::terminate(const AppWatcher& watcher) {
   verifyQuit(pid, watcher.name(), now() + verificationDeadline);
 }
 
-void Engine::verifyQuit(platform::ProcessId pid, const std::string& name, platform::TimePoint deadline) {
-  // Holds the engine so that the outcome is logged even if the engine is released meanwhile.
-  platform_.mainQueue->asyncAfter(pollInterval, [engine = shared_from_this(), pid, name, deadline] {
+void Engine::verifyQuit(platform::ProcessId pid, const std::string& name, platform::Instant deadline) {
+  // Held weakly like every other delayed step: an engine that is gone reports nothing more.
+  platform_.mainQueue->asyncAfter(pollInterval, [weak = weak_from_this(), pid, name, deadline] {
+    const auto engine = weak.lock();
+    if (!engine) return;
     const platform::RunningApplicationRef app =
         engine->platform_.workspace->runningApplicationWithProcessIdentifier(pid);
     if (!app || app->isTerminated()) {

@@ -1,6 +1,7 @@
 #include "observe/app_watcher.h"
 
 #include <string>
+#include <utility>
 
 namespace dowsel {
 namespace {
@@ -13,23 +14,24 @@ std::string nameOf(const platform::RunningApplication& app) {
 
 }  // namespace
 
-AppWatcher::AppWatcher(const platform::RunningApplication& app, WindowCloseReceiver& engine,
+AppWatcher::AppWatcher(const platform::RunningApplication& app, std::weak_ptr<WindowCloseReceiver> engine,
                        const platform::Platform& platform)
-    : attachedAt_(platform.clock->now()),
+    : attachedAt_(platform.clock->uptime()),
       pid_(app.processIdentifier()),
       name_(nameOf(app)),
       bundleID_(app.bundleIdentifier().value_or("<none>")),
       appElement_(platform.accessibility->createApplication(pid_)),
-      engine_(engine),
+      engine_(std::move(engine)),
       platform_(platform) {
   // Bounds every later call on this application's elements, so a hung app cannot block us.
   platform_.accessibility->setMessagingTimeout(appElement_, messagingTimeoutSeconds);
 }
 
-std::shared_ptr<AppWatcher> AppWatcher::create(const platform::RunningApplication& app, WindowCloseReceiver& engine,
+std::shared_ptr<AppWatcher> AppWatcher::create(const platform::RunningApplication& app,
+                                               std::weak_ptr<WindowCloseReceiver> engine,
                                                const platform::Platform& platform) {
   if (app.processIdentifier() < 1) return nullptr;
-  std::shared_ptr<AppWatcher> watcher(new AppWatcher(app, engine, platform));
+  std::shared_ptr<AppWatcher> watcher(new AppWatcher(app, std::move(engine), platform));
 
   platform::ObserverCreation creation = platform.accessibility->createObserver(watcher->pid_, &observerCallback);
   if (creation.error != platform::axerror::success || !creation.observer) return nullptr;
@@ -92,7 +94,7 @@ void AppWatcher::windowDestroyed(const Element& window) {
   // Panels, unreadable windows and windows without any close button are no closes the engine cares about.
   if (!wasStandard) return;
   if (!hadFrame && miss && miss->kind() == CloseButtonMiss::Kind::unsupported) return;
-  engine_.windowDestroyed(ref, *this, hadFrame, miss);
+  if (const auto engine = engine_.lock()) engine->windowDestroyed(ref, *this, hadFrame, miss);
 }
 
 std::vector<Element> AppWatcher::currentWindows() {

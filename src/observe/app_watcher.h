@@ -21,8 +21,10 @@ namespace dowsel {
 // Owned by the engine; delayed retries hold it weakly.
 class AppWatcher : public std::enable_shared_from_this<AppWatcher> {
  public:
-  // None when the pid is below 1 or the observer cannot be created (nothing is logged).
-  static std::shared_ptr<AppWatcher> create(const platform::RunningApplication& app, WindowCloseReceiver& engine,
+  // None when the pid is below 1 or the observer cannot be created (nothing is logged). The engine is held
+  // weakly: a watcher kept past it reports to nobody.
+  static std::shared_ptr<AppWatcher> create(const platform::RunningApplication& app,
+                                            std::weak_ptr<WindowCloseReceiver> engine,
                                             const platform::Platform& platform);
   ~AppWatcher();  // detaches the observer's run-loop source first
   AppWatcher(const AppWatcher&) = delete;
@@ -31,7 +33,7 @@ class AppWatcher : public std::enable_shared_from_this<AppWatcher> {
   platform::ProcessId pid() const { return pid_; }
   const std::string& name() const { return name_; }
   const std::string& bundleID() const { return bundleID_; }
-  platform::TimePoint attachedAt() const { return attachedAt_; }
+  platform::Instant attachedAt() const { return attachedAt_; }
 
   std::vector<Element> currentWindows();
   std::vector<Element> standardWindows();
@@ -42,7 +44,11 @@ class AppWatcher : public std::enable_shared_from_this<AppWatcher> {
 
   // Close-button operations (close_buttons.cpp).
   // Cached: no accessibility call. Inline, as every click runs it for every watcher.
-  std::optional<WindowRef> closeButtonHit(platform::Point p) const { return closeButtonFrames_.hit(p); }
+  CloseButtonHit closeButtonHit(platform::Point p) const { return closeButtonFrames_.hit(p); }
+  // Every window whose cached rectangle contains p, with that rectangle: for telling overlapping ones apart.
+  std::vector<std::pair<WindowRef, platform::Rect>> closeButtonHits(platform::Point p) const {
+    return closeButtonFrames_.allHits(p);
+  }
   std::optional<WindowRef> liveCloseButtonHit(platform::Point p);
   bool isCloseBlocked(const WindowRef& window);
   std::optional<CloseButtonMiss> missReason(const WindowRef& window) const;
@@ -52,13 +58,14 @@ class AppWatcher : public std::enable_shared_from_this<AppWatcher> {
                                void* context);
 
  private:
-  AppWatcher(const platform::RunningApplication& app, WindowCloseReceiver& engine, const platform::Platform& platform);
+  AppWatcher(const platform::RunningApplication& app, std::weak_ptr<WindowCloseReceiver> engine,
+             const platform::Platform& platform);
   void handle(const std::string& notification, const Element& element);
   void adopt(const Element& window);
   void windowDestroyed(const Element& window);
   bool refreshCloseButton(const Element& window, int attempt);
 
-  platform::TimePoint attachedAt_;
+  platform::Instant attachedAt_;
   platform::ProcessId pid_ = 0;
   std::string name_;
   std::string bundleID_;
@@ -69,7 +76,7 @@ class AppWatcher : public std::enable_shared_from_this<AppWatcher> {
   std::unordered_map<WindowRef, CloseButtonMiss> closeButtonMisses_;
   std::unordered_set<WindowRef> confirmedStandard_;
   std::unordered_set<WindowRef> noted_;
-  WindowCloseReceiver& engine_;
+  std::weak_ptr<WindowCloseReceiver> engine_;
   platform::Platform platform_;
 };
 

@@ -18,6 +18,14 @@ void CloseButtonFrames::insertOrAssign(const WindowRef& window, platform::Rect f
   windows_.push_back(window);
 }
 
+std::vector<std::pair<WindowRef, platform::Rect>> CloseButtonFrames::allHits(platform::Point p) const {
+  std::vector<std::pair<WindowRef, platform::Rect>> hits;
+  for (std::size_t i = 0; i < frames_.size(); ++i) {
+    if (frames_[i].contains(p)) hits.emplace_back(windows_[i], frames_[i]);
+  }
+  return hits;
+}
+
 bool CloseButtonFrames::erase(const WindowRef& window) {
   auto slot = slots_.find(window);
   if (slot == slots_.end()) return false;

@@ -3,12 +3,19 @@
 #include <cstddef>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "observe/window_ref.h"
 #include "platform/geometry.h"
 
 namespace dowsel {
+
+// What the cached rectangles say of one point.
+struct CloseButtonHit {
+  std::optional<WindowRef> first;  // the first window, in slot order, whose rectangle contains the point
+  bool overlapped = false;         // another window's rectangle contains it too
+};
 
 // The cached close-button rectangles of one watcher, laid out for the click path: every left click
 // tests every watcher's rectangles, so they sit in one contiguous array scanned by a tight loop.
@@ -21,13 +28,21 @@ class CloseButtonFrames {
   bool contains(const WindowRef& window) const { return slots_.contains(window); }
   std::size_t size() const { return frames_.size(); }
 
-  // The first window whose rectangle contains p, in slot order.
-  std::optional<WindowRef> hit(platform::Point p) const {
+  // Stops at the second rectangle that contains p: telling one hit from several is all the click path needs.
+  CloseButtonHit hit(platform::Point p) const {
+    CloseButtonHit result;
     for (std::size_t i = 0; i < frames_.size(); ++i) {
-      if (frames_[i].contains(p)) return windows_[i];
+      if (!frames_[i].contains(p)) continue;
+      if (result.first) {
+        result.overlapped = true;
+        break;
+      }
+      result.first = windows_[i];
     }
-    return std::nullopt;
+    return result;
   }
+  // Every window whose rectangle contains p, with that rectangle, in slot order.
+  std::vector<std::pair<WindowRef, platform::Rect>> allHits(platform::Point p) const;
 
  private:
   std::vector<platform::Rect> frames_;

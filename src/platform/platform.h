@@ -12,6 +12,7 @@
 #include "platform/main_queue.h"
 #include "platform/notification_center.h"
 #include "platform/process.h"
+#include "platform/window_server.h"
 #include "platform/workspace.h"
 
 namespace dowsel::platform {
@@ -28,6 +29,7 @@ struct Platform {
   Accessibility* accessibility = nullptr;
   Workspace* workspace = nullptr;
   Events* events = nullptr;
+  WindowServer* windowServer = nullptr;
   ProcessInfo* processInfo = nullptr;
   Application* application = nullptr;
   LoginItem* loginItem = nullptr;

@@ -26,21 +26,28 @@ class Duration {
   std::int64_t us_ = 0;
 };
 
-// A point on the bound clock, counted from that clock's epoch.
-class TimePoint {
+// A point on one of the bound clock's two scales, counted from that scale's epoch. The scales are told apart
+// by type, so a time of day can never be subtracted from a monotonic time.
+template <class Scale>
+class BasicTime {
  public:
-  constexpr TimePoint() = default;
-  static constexpr TimePoint fromEpoch(Duration d) { return TimePoint(d); }
+  constexpr BasicTime() = default;
+  static constexpr BasicTime fromEpoch(Duration d) { return BasicTime(d); }
 
   constexpr Duration sinceEpoch() const { return d_; }
-  constexpr TimePoint operator+(Duration o) const { return TimePoint(d_ + o); }
-  constexpr TimePoint operator-(Duration o) const { return TimePoint(d_ - o); }
-  constexpr Duration operator-(TimePoint o) const { return d_ - o.d_; }
-  constexpr auto operator<=>(const TimePoint&) const = default;
+  constexpr BasicTime operator+(Duration o) const { return BasicTime(d_ + o); }
+  constexpr BasicTime operator-(Duration o) const { return BasicTime(d_ - o); }
+  constexpr Duration operator-(BasicTime o) const { return d_ - o.d_; }
+  constexpr auto operator<=>(const BasicTime&) const = default;
 
  private:
-  constexpr explicit TimePoint(Duration d) : d_(d) {}
+  constexpr explicit BasicTime(Duration d) : d_(d) {}
   Duration d_;
 };
+
+// The time of day: what the log and the activity list show. It jumps when the clock is corrected.
+using TimePoint = BasicTime<struct TimeOfDayScale>;
+// A time on a clock that never jumps: every duration the program measures is between two of these.
+using Instant = BasicTime<struct MonotonicScale>;
 
 }  // namespace dowsel::platform

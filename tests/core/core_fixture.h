@@ -14,6 +14,7 @@ namespace dowsel::coretest {
 class FixedClock final : public platform::Clock {
  public:
   platform::TimePoint now() const override { return now_; }
+  platform::Instant uptime() const override { return platform::Instant::fromEpoch(now_.sinceEpoch()); }
   std::string timeOfDay(platform::TimePoint t) const override;
   void set(platform::TimePoint t) { now_ = t; }
 

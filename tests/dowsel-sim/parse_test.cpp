@@ -200,8 +200,8 @@ TEST(ParseScript, ReadsTheRemainingCommands) {
   const auto parsed = commands(
       "start untrusted\ngrant-access\nno-settings\ndelete-log\nquit 5\nfront none\nfront 0\nhang 5\nunhang 5\n"
       "own regular\nwindow w 5 T\nclose w\nmove w 1 2\nresize w 3 4\nsheet w\nunsheet w\nshow activity\n"
-      "show settings\nshow watchers\nshow ax-calls\n");
-  ASSERT_EQ(parsed.size(), 20u);
+      "show settings\nshow watchers\nshow ax-calls\nraise w\nclock-step -3600\nclock-step 0.5\n");
+  ASSERT_EQ(parsed.size(), 23u);
   EXPECT_FALSE(std::get<StartDowsel>(parsed[0].action).trusted);
   EXPECT_TRUE(std::holds_alternative<GrantAccess>(parsed[1].action));
   EXPECT_TRUE(std::holds_alternative<DeleteSettings>(parsed[2].action));
@@ -219,6 +219,9 @@ TEST(ParseScript, ReadsTheRemainingCommands) {
   EXPECT_FALSE(std::get<SetSheet>(parsed[15].action).present);
   EXPECT_EQ(std::get<Show>(parsed[16].action).what, Show::What::activity);
   EXPECT_EQ(std::get<Show>(parsed[19].action).what, Show::What::axCalls);
+  EXPECT_EQ(std::get<RaiseWindow>(parsed[20].action).id, "w");
+  EXPECT_EQ(std::get<StepClock>(parsed[21].action).by, platform::Duration::seconds(-3600));
+  EXPECT_EQ(std::get<StepClock>(parsed[22].action).by, platform::Duration::seconds(0.5));
 }
 
 }  // namespace

@@ -66,6 +66,7 @@ TEST_F(ClickCaptureTest, ACachedHitReadsOnlyTheTitleForTheLog) {
   desktop.clickCloseButton("inbox", modifier::option | modifier::shift);
   desktop.runDue();
   EXPECT_EQ(desktop.accessibilityCallCount(), before + 1);
+  EXPECT_EQ(desktop.windowListReads(), 0) << "one rectangle at the point: nothing to tell apart";
   EXPECT_THAT(session.newLogLines(),
               ElementsAre(at(10, "red dot clicked — Mail \"Inbox\"  (cached)  [option+shift — raw 0xa0000]")));
   ASSERT_EQ(engine->recentClicks().size(), 1u);
@@ -105,6 +106,63 @@ TEST_F(ClickCaptureTest, ASecondClickReplacesTheFirst) {
   EXPECT_EQ(click.at.sinceEpoch(), platform::Duration::seconds(11));
   EXPECT_EQ(click.expiry.sinceEpoch(), platform::Duration::seconds(13));
   EXPECT_EQ(click.modifiers, 0u);
+}
+
+// Zoomed windows share one close-button place; what is in front there decides, at the cost of one read of
+// the window server's list (and, for one app's windows over each other, of that app's window list).
+TEST_F(ClickCaptureTest, OverlappingButtonsGoToTheWindowInFront) {
+  const platform::Rect zoomed{{0, 25}, {1920, 1055}};
+  desktop.openWindow(windowSpec("notesZoomed", 501, "Notes zoomed", zoomed));
+  desktop.openWindow(windowSpec("mailZoomed", 502, "Mail zoomed", zoomed));
+  desktop.openWindow(windowSpec("mailOlder", 502, "Mail older", zoomed));
+  desktop.openWindow(windowSpec("mailNewest", 502, "Mail newest", zoomed));
+  desktop.runDue();
+  struct Step {
+    std::string raise;
+    std::string credited;
+    std::uint64_t accessibilityCalls;  // the title for the log, and the app's window list when it decides
+  };
+  const Step steps[] = {
+      {"", "Mail \"Mail newest\"", 2},  // opened last, so in front of all
+      {"notesZoomed", "Notes \"Notes zoomed\"", 1},
+      {"mailOlder", "Mail \"Mail older\"", 2},
+      {"mailZoomed", "Mail \"Mail zoomed\"", 2},
+  };
+  int reads = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.credited);
+    if (!step.raise.empty()) desktop.raiseWindow(step.raise);
+    desktop.runDue();
+    session.newLogLines();
+    const auto before = desktop.accessibilityCallCount();
+    desktop.clickCloseButton("notesZoomed", 0);  // the same place for all four
+    desktop.runDue();
+    EXPECT_EQ(desktop.accessibilityCallCount() - before, step.accessibilityCalls);
+    EXPECT_EQ(desktop.windowListReads(), ++reads);
+    EXPECT_THAT(session.newLogLines(), ElementsAre(at(10, "red dot clicked — " + step.credited + "  (cached)")));
+  }
+}
+
+// A new click on a window whose close waits on a sheet replaces the record: the old record's checks stop,
+// so the checks cost what one click's do however often the user clicks.
+TEST_F(ClickCaptureTest, ClickingAgainKeepsOneChainOfChecks) {
+  desktop.addSheet("draft");
+  desktop.clickCloseButton("draft", 0);
+  advanceTo(15);
+  const auto oneClickPerSecond = desktop.accessibilityCallCount();
+  advanceTo(20);
+  const std::uint64_t perCheck = (desktop.accessibilityCallCount() - oneClickPerSecond) / 5;
+  ASSERT_GT(perCheck, 0u);
+
+  for (int i = 0; i < 10; ++i) {
+    desktop.clickCloseButton("draft", 0);
+    advanceTo(20.1 + 0.1 * i);
+  }
+  advanceTo(30);
+  const auto before = desktop.accessibilityCallCount();
+  advanceTo(35);
+  EXPECT_EQ(desktop.accessibilityCallCount() - before, 5 * perCheck);
+  EXPECT_EQ(engine->recentClicks().size(), 1u);
 }
 
 TEST_F(ClickCaptureTest, ExpiredClicksArePrunedByTheNextClick) {

@@ -42,7 +42,7 @@ class EngineTest : public ::testing::Test {
 
   // Moves the clock to the given seconds after the session began.
   void advanceTo(double seconds) {
-    desktop.advanceTo(platform::TimePoint::fromEpoch(platform::Duration::seconds(seconds)));
+    desktop.advanceTo(platform::Instant::fromEpoch(platform::Duration::seconds(seconds)));
   }
   double seconds() const { return desktop.now().sinceEpoch().inSeconds(); }
 

@@ -101,15 +101,5 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DeclineCase{sim::QuitResponse::declines, "→ QUITTING Notes — terminate() returned true"},
                       DeclineCase{sim::QuitResponse::refuses, "→ QUITTING Notes — terminate() returned false"}));
 
-TEST_F(TerminationTest, VerificationOutlivesTheEngine) {
-  startNotes(sim::QuitResponse::honours);
-  advanceTo(10);
-  redDotClose("w1");
-  advanceTo(10.3);
-  engine.reset();
-  advanceTo(13);
-  EXPECT_EQ(countLines(session.newLogLines(), at(12.3, "   Notes quit cleanly")), 1);
-}
-
 }  // namespace
 }  // namespace dowsel::simtest

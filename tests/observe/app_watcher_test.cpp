@@ -79,7 +79,7 @@ TEST_F(AppWatcherTest, WindowsOpenedLaterAreAdoptedFromTheirNotification) {
   openWindow("Draft");
   desktop().runDue();
   EXPECT_EQ(watcher->trackedWindowCount(), 1u);
-  EXPECT_EQ(watcher->closeButtonHit(closeButtonCentre("Draft")), windowRef("Draft"));
+  EXPECT_EQ(watcher->closeButtonHit(closeButtonCentre("Draft")).first, windowRef("Draft"));
 }
 
 struct DestructionCase {
@@ -117,17 +117,17 @@ TEST_F(AppWatcherTest, DestructionIsReportedOnlyForStandardWindowsThatHaveAClose
   for (const DestructionCase& c : cases) {
     SCOPED_TRACE(c.window);
     const WindowRef ref = windowRef(c.window);
-    receiver.reports.clear();
+    receiver->reports.clear();
     desktop().closeWindow(c.window);
     desktop().runDue();
     EXPECT_EQ(watcher->trackedWindowCount(), --tracked);
     EXPECT_EQ(watcher->missReason(ref), std::nullopt);
     if (!c.reported) {
-      EXPECT_TRUE(receiver.reports.empty());
+      EXPECT_TRUE(receiver->reports.empty());
       continue;
     }
-    ASSERT_EQ(receiver.reports.size(), 1u);
-    const RecordingReceiver::Report& report = receiver.reports.front();
+    ASSERT_EQ(receiver->reports.size(), 1u);
+    const RecordingReceiver::Report& report = receiver->reports.front();
     EXPECT_EQ(report.ref, ref);
     EXPECT_EQ(report.watcher, watcher.get());
     EXPECT_EQ(report.hadCloseButton, c.hadCloseButton);
@@ -163,7 +163,7 @@ TEST_F(CallbackTest, ASecondCreationOfAnAdoptedWindowRegistersAndReadsNothing) {
 
 TEST_F(CallbackTest, DestructionOfANeverAdoptedWindowIsIgnored) {
   deliver(windowElement("Hidden"), "AXUIElementDestroyed", watcher.get());
-  EXPECT_TRUE(receiver.reports.empty());
+  EXPECT_TRUE(receiver->reports.empty());
   EXPECT_EQ(watcher->trackedWindowCount(), 1u);
 }
 
@@ -195,10 +195,10 @@ TEST_F(AppWatcherTest, AWindowWhoseRegistrationFailedStaysAdoptedAndIsNeverRepor
   openWindow("Draft", {.unobserved = true});
   const auto watcher = attach();
   EXPECT_EQ(watcher->trackedWindowCount(), 1u);
-  EXPECT_EQ(watcher->closeButtonHit(closeButtonCentre("Draft")), windowRef("Draft"));
+  EXPECT_EQ(watcher->closeButtonHit(closeButtonCentre("Draft")).first, windowRef("Draft"));
   desktop().closeWindow("Draft");
   desktop().runDue();
-  EXPECT_TRUE(receiver.reports.empty());
+  EXPECT_TRUE(receiver->reports.empty());
   EXPECT_EQ(watcher->trackedWindowCount(), 1u);
 }
 
@@ -289,7 +289,7 @@ TEST_F(AppWatcherTest, ResyncRereadsOnlyTransientMissesAndAdoptsMissedWindows) {
   EXPECT_EQ(watcher->trackedWindowCount(), 6u);
   watcher->resync();
   EXPECT_EQ(watcher->trackedWindowCount(), 7u);
-  EXPECT_EQ(watcher->closeButtonHit(closeButtonCentre("missed")), windowRef("missed"));
+  EXPECT_EQ(watcher->closeButtonHit(closeButtonCentre("missed")).first, windowRef("missed"));
 }
 
 TEST_F(AppWatcherTest, AFocusChangeResyncs) {
@@ -305,7 +305,7 @@ TEST_F(AppWatcherTest, AHungAppCostsOneSecondACallAndBreaksNothing) {
   sim::AppSpec spec = notes();
   spec.hung = true;
   addApp(spec);
-  const platform::TimePoint start = desktop().now();
+  const platform::Instant start = desktop().now();
   const auto hung = attach();
   ASSERT_NE(hung, nullptr);
   EXPECT_EQ(hung->attachedAt(), start);
@@ -323,7 +323,7 @@ TEST_F(AppWatcherTest, AnAppThatHangsLaterIsBoundedByTheTimeout) {
   desktop().setHung(pid, true);
 
   const auto costOf = [&](auto&& call) {
-    const platform::TimePoint before = desktop().now();
+    const platform::Instant before = desktop().now();
     call();
     return (desktop().now() - before).inSeconds();
   };
@@ -331,19 +331,19 @@ TEST_F(AppWatcherTest, AnAppThatHangsLaterIsBoundedByTheTimeout) {
   EXPECT_EQ(costOf([&] { EXPECT_EQ(watcher->userWindows(), std::nullopt); }), 1.0);
   EXPECT_EQ(costOf([&] { EXPECT_FALSE(watcher->isCloseBlocked(draft)); }), 2.0);
   EXPECT_EQ(costOf([&] { watcher->resync(); }), 1.0);
-  EXPECT_EQ(costOf([&] { EXPECT_EQ(watcher->closeButtonHit(button), draft); }), 0.0);
+  EXPECT_EQ(costOf([&] { EXPECT_EQ(watcher->closeButtonHit(button).first, draft); }), 0.0);
   EXPECT_EQ(costOf([&] { EXPECT_EQ(watcher->liveCloseButtonHit(button), std::nullopt); }), 0.0);
 
   desktop().moveWindow("Draft", {300, 300});
   desktop().runDue();  // the move's re-read fails after a second
   EXPECT_EQ(watcher->missReason(draft), CloseButtonMiss::transientFailure(e::cannotComplete));
   advance(20.0);
-  EXPECT_EQ(watcher->closeButtonHit(button), std::nullopt);
+  EXPECT_EQ(watcher->closeButtonHit(button).first, std::nullopt);
 
   desktop().setHung(pid, false);
   desktop().moveWindow("Draft", {400, 400});
   desktop().runDue();
-  EXPECT_EQ(watcher->closeButtonHit(closeButtonCentre("Draft")), draft);
+  EXPECT_EQ(watcher->closeButtonHit(closeButtonCentre("Draft")).first, draft);
 }
 
 TEST_F(AppWatcherTest, NotificationsQueuedBeforeTeardownAreNotDelivered) {
@@ -356,7 +356,7 @@ TEST_F(AppWatcherTest, NotificationsQueuedBeforeTeardownAreNotDelivered) {
   watcher.reset();
   desktop().runDue();
   advance(5.0);
-  EXPECT_TRUE(receiver.reports.empty());
+  EXPECT_TRUE(receiver->reports.empty());
 }
 
 TEST_F(AppWatcherTest, AWatcherDroppedInsideItsCallbackFinishesTheCallAndHearsNoMore) {
@@ -364,11 +364,11 @@ TEST_F(AppWatcherTest, AWatcherDroppedInsideItsCallbackFinishesTheCallAndHearsNo
   openWindow("Draft");
   openWindow("Letter");
   auto watcher = attach();
-  receiver.onReport = [&] { watcher.reset(); };
+  receiver->onReport = [&] { watcher.reset(); };
   desktop().closeWindow("Draft");
   desktop().closeWindow("Letter");
   desktop().runDue();
-  EXPECT_EQ(receiver.reports.size(), 1u);
+  EXPECT_EQ(receiver->reports.size(), 1u);
 }
 
 }  // namespace

@@ -35,9 +35,9 @@ TEST(CloseButtonFrames, InsertReplaceFindAndHit) {
   EXPECT_EQ(frames.find(window(1)), square(200, 0));
   EXPECT_EQ(frames.find(window(3)), std::nullopt);
   EXPECT_TRUE(frames.contains(window(2)));
-  EXPECT_EQ(frames.hit({205, 5}), window(1));
-  EXPECT_EQ(frames.hit({105, 5}), window(2));
-  EXPECT_EQ(frames.hit({5, 5}), std::nullopt);  // the replaced rectangle is gone
+  EXPECT_EQ(frames.hit({205, 5}).first, window(1));
+  EXPECT_EQ(frames.hit({105, 5}).first, window(2));
+  EXPECT_EQ(frames.hit({5, 5}).first, std::nullopt);  // the replaced rectangle is gone
 }
 
 TEST(CloseButtonFrames, EraseMovesTheLastIntoTheGapAndKeepsEveryEntryReachable) {
@@ -52,14 +52,34 @@ TEST(CloseButtonFrames, EraseMovesTheLastIntoTheGapAndKeepsEveryEntryReachable) 
   EXPECT_EQ(frames.size(), 3u);
   for (int i : {0, 2, 3}) {
     EXPECT_EQ(frames.find(window(i)), square(100.0 * i, 0)) << i;
-    EXPECT_EQ(frames.hit({100.0 * i + 5, 5}), window(i)) << i;
+    EXPECT_EQ(frames.hit({100.0 * i + 5, 5}).first, window(i)) << i;
   }
-  EXPECT_EQ(frames.hit({105, 5}), std::nullopt);
-  EXPECT_EQ(frames.hit({405, 5}), std::nullopt);
+  EXPECT_EQ(frames.hit({105, 5}).first, std::nullopt);
+  EXPECT_EQ(frames.hit({405, 5}).first, std::nullopt);
 
   frames.insertOrAssign(window(3), square(0, 500));  // the moved entry still updates in place
   EXPECT_EQ(frames.size(), 3u);
-  EXPECT_EQ(frames.hit({5, 505}), window(3));
+  EXPECT_EQ(frames.hit({5, 505}).first, window(3));
+}
+
+TEST(CloseButtonFrames, OverlappingRectanglesAreAllFound) {
+  CloseButtonFrames frames;
+  frames.insertOrAssign(window(1), square(0, 0));
+  frames.insertOrAssign(window(2), square(100, 0));
+  frames.insertOrAssign(window(3), square(5, 5));  // over the corner of window 1
+
+  const CloseButtonHit alone = frames.hit({1, 1});
+  EXPECT_EQ(alone.first, window(1));
+  EXPECT_FALSE(alone.overlapped);
+  const CloseButtonHit both = frames.hit({7, 7});
+  EXPECT_EQ(both.first, window(1));
+  EXPECT_TRUE(both.overlapped);
+
+  const auto hits = frames.allHits({7, 7});
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_EQ(hits[0], std::pair(window(1), square(0, 0)));
+  EXPECT_EQ(hits[1], std::pair(window(3), square(5, 5)));
+  EXPECT_TRUE(frames.allHits({50, 50}).empty());
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ class DesktopTest : public ::testing::Test {
 
   void advance(double seconds) { desktop_->advanceBy(platform::Duration::seconds(seconds)); }
 
-  RecordingReceiver receiver;
+  std::shared_ptr<RecordingReceiver> receiver = std::make_shared<RecordingReceiver>();
 
  private:
   platform::posix::TemporaryFolder home_;

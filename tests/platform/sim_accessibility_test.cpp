@@ -208,7 +208,7 @@ TEST_F(SimAccessibilityTest, HungAppCallsCostTheTimeoutAndLaterStepsRunAfter) {
   ASSERT_TRUE(observer);
   EXPECT_EQ(desktop.now(), at(0)) << "creating elements, observers and reading nothing is free";
 
-  std::vector<std::pair<std::string, TimePoint>> ran;
+  std::vector<std::pair<std::string, Instant>> ran;
   MainQueue& queue = *desktop.platform().mainQueue;
   queue.asyncAfter(Duration::seconds(1), [&] { ran.emplace_back("due at 1", desktop.now()); });
   queue.async([&] {

@@ -16,7 +16,7 @@ namespace dowsel::platform::sim::testing {
 // A fresh home folder per test, removed afterwards.
 using TempHome = posix::TemporaryFolder;
 
-inline TimePoint at(double seconds) { return TimePoint::fromEpoch(Duration::seconds(seconds)); }
+inline Instant at(double seconds) { return Instant::fromEpoch(Duration::seconds(seconds)); }
 
 // Values compare by content; elements by the platform's equality.
 inline bool sameValue(const Value& a, const Value& b) {

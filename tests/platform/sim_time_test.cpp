@@ -44,6 +44,20 @@ TEST_F(SimTimeTest, AdvanceIncludesTheTargetAndLeavesTheClockThere) {
   EXPECT_EQ(desktop.now(), at(7));
 }
 
+TEST_F(SimTimeTest, AStepOfTheTimeOfDayMovesNoDuration) {
+  const Clock& clock = *desktop.platform().clock;
+  queue().asyncAfter(Duration::seconds(2), step("due"));
+  desktop.advanceTo(at(1));
+  desktop.stepTimeOfDay(Duration::seconds(-3600));
+  EXPECT_EQ(clock.timeOfDay(clock.now()), "08:00:01.000");
+  EXPECT_EQ(clock.uptime(), at(1));
+  desktop.advanceTo(at(2));
+  EXPECT_EQ(ran, std::vector<std::string>{"due@2000000"}) << "neither late nor early";
+  desktop.stepTimeOfDay(Duration::seconds(7200.5));
+  EXPECT_EQ(clock.timeOfDay(clock.now()), "10:00:02.500");
+  EXPECT_EQ(desktop.now(), at(2));
+}
+
 TEST_F(SimTimeTest, TimerTicksUntilInvalidatedFromItsOwnTick) {
   int ticks = 0;
   std::unique_ptr<Timer> timer;

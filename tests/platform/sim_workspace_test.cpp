@@ -116,6 +116,39 @@ TEST_F(SimWorkspaceTest, FrontmostIsOnlyWhatWasSet) {
   EXPECT_EQ(workspace().frontmostApplication(), nullptr);
 }
 
+// Windows open in front of all others; a raise brings one forward, an activation all of an app's, in their order.
+TEST_F(SimWorkspaceTest, TheWindowServerListsWindowsFrontToBack) {
+  desktop.addApplication(appSpec(501, "A"));
+  desktop.addApplication(appSpec(502, "B"));
+  const auto frame = [](double x) { return Rect{{x, 0}, {100, 100}}; };
+  desktop.openWindow({.id = "a1", .pid = 501, .title = "a1", .frame = frame(1)});
+  desktop.openWindow({.id = "b1", .pid = 502, .title = "b1", .frame = frame(2)});
+  desktop.openWindow({.id = "a2", .pid = 501, .title = "a2", .frame = frame(3)});
+  desktop.openWindow({.id = "b2", .pid = 502, .title = "b2", .frame = frame(4)});
+  WindowServer& server = *desktop.platform().windowServer;
+  const auto order = [&] {
+    std::string text;
+    for (const WindowInfo& w : server.onScreenWindowList()) {
+      text += std::to_string(w.ownerPID) + "@" + std::to_string(static_cast<int>(w.bounds.origin.x)) + " ";
+    }
+    return text;
+  };
+  EXPECT_EQ(order(), "502@4 501@3 502@2 501@1 ");
+
+  desktop.raiseWindow("a1");
+  EXPECT_EQ(order(), "501@1 502@4 501@3 502@2 ");
+  EXPECT_EQ(workspace().frontmostApplication()->processIdentifier(), 501);
+  EXPECT_EQ(std::get<Point>(*read(windowOf(501, 0), "AXPosition").value), (Point{1, 0}))
+      << "the raised window leads its app's list too";
+
+  desktop.setFrontmost(502);
+  EXPECT_EQ(order(), "502@4 502@2 501@1 501@3 ");
+  desktop.closeWindow("b2");
+  desktop.quitApplication(501);
+  EXPECT_EQ(order(), "502@2 ");
+  EXPECT_EQ(desktop.windowListReads(), 4);
+}
+
 TEST_F(SimWorkspaceTest, OwnTerminationIsRecorded) {
   EXPECT_FALSE(desktop.ownTerminationRequested());
   desktop.platform().application->terminate();

@@ -83,6 +83,9 @@ struct Click {
   platform::Point at;
   ModifierFlags modifiers = 0;
 };
+struct RaiseWindow {
+  std::string id;
+};
 struct MoveWindow {
   std::string id;
   platform::Point origin;
@@ -123,15 +126,20 @@ struct Wait {
 struct AdvanceTo {
   Duration sinceStart;
 };
+// The time of day jumps by this much, either way; durations go on.
+struct StepClock {
+  Duration by;
+};
 
 struct Show {
   enum class What { activity, settings, watchers, axCalls };
   What what = What::activity;
 };
 
-using Action = std::variant<StartDowsel, GrantAccess, WriteSettings, DeleteSettings, DeleteLog, LaunchApp, QuitApp,
-                            SetFrontmost, SetHung, SetOwnPolicy, OpenWindow, CloseWindow, ClickCloseButton, Click,
-                            MoveWindow, ResizeWindow, SetSheet, OverrideAttribute, Wait, AdvanceTo, Show>;
+using Action =
+    std::variant<StartDowsel, GrantAccess, WriteSettings, DeleteSettings, DeleteLog, LaunchApp, QuitApp, SetFrontmost,
+                 SetHung, SetOwnPolicy, OpenWindow, CloseWindow, ClickCloseButton, Click, RaiseWindow, MoveWindow,
+                 ResizeWindow, SetSheet, OverrideAttribute, Wait, AdvanceTo, StepClock, Show>;
 
 struct Command {
   int line = 0;  // 1-based, in the script's file

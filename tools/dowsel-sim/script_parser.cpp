@@ -188,11 +188,13 @@ class Parser {
     if (name == "unsheet") return windowCommand(args, [](std::string id) -> Action { return SetSheet{id, false}; });
     if (name == "click-red") return clickRed(args);
     if (name == "click") return click(args);
+    if (name == "raise") return windowCommand(args, [](std::string id) -> Action { return RaiseWindow{id}; });
     if (name == "move") return move(args);
     if (name == "resize") return resize(args);
     if (name == "ax") return ax(args);
     if (name == "wait") return time(args, [](Duration d) -> Action { return Wait{d}; });
     if (name == "at") return time(args, [](Duration d) -> Action { return AdvanceTo{d}; });
+    if (name == "clock-step") return clockStep(args);
     if (name == "show") return show(args);
     return std::nullopt;
   }
@@ -451,6 +453,17 @@ class Parser {
     const auto seconds = parseSeconds(args[0].text);
     if (!seconds) return badTime(args[0].text);
     return make(*seconds);
+  }
+
+  // Seconds with an optional minus sign: the clock may be set back.
+  static Parsed clockStep(Words args) {
+    if (auto e = checkArity(args, {"SECONDS"})) return *e;
+    std::string_view text = args[0].text;
+    const bool back = text.starts_with('-');
+    if (back) text.remove_prefix(1);
+    const auto seconds = parseSeconds(text);
+    if (!seconds) return "bad time " + quote(args[0].text) + " (seconds such as 3600 or -3600)";
+    return StepClock{back ? Duration() - *seconds : *seconds};
   }
 
   static Parsed show(Words args) {

@@ -216,6 +216,12 @@ struct Session::State {
     return {};
   }
 
+  Result apply(const RaiseWindow& raise) {
+    if (auto e = requireOpen("raise", raise.id)) return e;
+    desktop.raiseWindow(raise.id);
+    return {};
+  }
+
   Result apply(const MoveWindow& move) {
     if (auto e = requireOpen("move", move.id)) return e;
     desktop.moveWindow(move.id, move.origin);
@@ -273,7 +279,12 @@ struct Session::State {
       return scriptError("at: " + formatSeconds(at.sinceStart) + " s is in the past (the clock is at " +
                          formatSeconds(now) + " s)");
     }
-    desktop.advanceTo(platform::TimePoint::fromEpoch(at.sinceStart));
+    desktop.advanceTo(platform::Instant::fromEpoch(at.sinceStart));
+    return {};
+  }
+
+  Result apply(const StepClock& step) {
+    desktop.stepTimeOfDay(step.by);
     return {};
   }
 

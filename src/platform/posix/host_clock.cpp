@@ -1,5 +1,7 @@
 #include "platform/posix/host_clock.h"
 
+#include <time.h>
+
 #include <chrono>
 #include <ctime>
 
@@ -22,6 +24,12 @@ TimePoint HostClock::now() const {
   const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
   return TimePoint::fromEpoch(
       Duration::microseconds(std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch).count()));
+}
+
+Instant HostClock::uptime() const {
+  timespec t{};
+  ::clock_gettime(CLOCK_BOOTTIME, &t);
+  return Instant::fromEpoch(Duration::microseconds(std::int64_t{t.tv_sec} * 1'000'000 + t.tv_nsec / 1000));
 }
 
 std::int32_t HostClock::utcOffsetSeconds(std::int64_t secondsSinceEpoch) const {

@@ -8,10 +8,13 @@
 
 namespace dowsel::platform::posix {
 
-// The system's wall clock, counted from the Unix epoch in whole microseconds.
+// The system's wall clock, counted from the Unix epoch in whole microseconds, and the boot-time clock for
+// durations: it never jumps, and it goes on while the machine sleeps, so a click made before a sleep has
+// expired after the wake.
 class HostClock final : public Clock {
  public:
   TimePoint now() const override;
+  Instant uptime() const override;
   std::string timeOfDay(TimePoint t) const override;
 
  private:

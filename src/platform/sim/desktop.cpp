@@ -29,9 +29,10 @@ Desktop::~Desktop() {
 const Platform& Desktop::platform() const { return state_->session->platform; }
 const std::string& Desktop::homeDirectory() const { return state_->session->home; }
 
-TimePoint Desktop::now() const { return state_->session->time.now(); }
+Instant Desktop::now() const { return state_->session->time.uptime(); }
 void Desktop::advanceBy(Duration d) { advanceTo(now() + d); }
-void Desktop::advanceTo(TimePoint t) { state_->session->time.advanceTo(t); }
+void Desktop::advanceTo(Instant t) { state_->session->time.advanceTo(t); }
+void Desktop::stepTimeOfDay(Duration d) { state_->session->time.stepTimeOfDay(d); }
 void Desktop::runDue() { advanceTo(now()); }
 
 void Desktop::setConsoleSink(std::function<void(std::string_view)> sink) {
@@ -47,7 +48,7 @@ void Desktop::quitApplication(ProcessId pid) {
   if (auto app = s.model.runningShared(pid)) s.workspace.exit(app);
 }
 
-void Desktop::setFrontmost(std::optional<ProcessId> pid) { state_->session->model.frontmost = pid; }
+void Desktop::setFrontmost(std::optional<ProcessId> pid) { state_->session->workspace.activate(pid); }
 
 void Desktop::setHung(ProcessId pid, bool hung) {
   if (AppRecord* app = state_->session->model.running(pid)) app->spec.hung = hung;
@@ -82,6 +83,18 @@ void Desktop::closeWindow(const std::string& windowID) {
   s.model.close(*window);
   s.observers.post(window->key(), "AXUIElementDestroyed", window->key());
   if (!app.windows.empty()) s.observers.post(applicationKey(app), "AXFocusedWindowChanged", app.windows.back()->key());
+}
+
+void Desktop::raiseWindow(const std::string& windowID) {
+  Session& s = *state_->session;
+  WindowRecord* window = s.model.window(windowID);
+  if (window == nullptr) return;
+  AppRecord& app = *window->app;
+  const bool focusMoves = app.windows.back() != window;
+  s.model.raise(*window);
+  // Only this window comes forward, unlike an activation from the Dock.
+  s.model.frontmost = app.spec.pid;
+  if (focusMoves) s.observers.post(applicationKey(app), "AXFocusedWindowChanged", window->key());
 }
 
 void Desktop::moveWindow(const std::string& windowID, Point origin) {
@@ -150,6 +163,8 @@ void Desktop::setLoginItemFailure(std::optional<std::string> description) {
 }
 
 int Desktop::loginItemRegistrations() const { return state_->session->loginItem.registrations(); }
+
+int Desktop::windowListReads() const { return state_->session->windowServer.reads(); }
 
 std::uint64_t Desktop::accessibilityCallCount() const { return state_->session->accessibility.callCount(); }
 

@@ -82,10 +82,13 @@ class Desktop {
   const Platform& platform() const;
   const std::string& homeDirectory() const;
 
-  // Time. advanceTo runs, in due order, everything due up to and including the new time.
-  TimePoint now() const;
+  // Time, counted from the session's start on the clock that never jumps. advanceTo runs, in due order,
+  // everything due up to and including the new time.
+  Instant now() const;
   void advanceBy(Duration d);
-  void advanceTo(TimePoint t);
+  void advanceTo(Instant t);
+  // The time of day jumps by d (a time-server correction, the user setting the clock); durations go on.
+  void stepTimeOfDay(Duration d);
   // Runs what is due now (queued notifications, events), without moving the clock.
   void runDue();
 
@@ -99,6 +102,8 @@ class Desktop {
   void addApplication(const AppSpec& app);
   // The app exits by itself: its windows vanish without notifications; termination is announced.
   void quitApplication(ProcessId pid);
+  // An activation (the Dock, the app switcher): the app becomes frontmost and its windows come in front of
+  // all others, keeping their order.
   void setFrontmost(std::optional<ProcessId> pid);
   void setHung(ProcessId pid, bool hung);
   void setOwnActivationPolicy(ActivationPolicy policy);
@@ -113,6 +118,8 @@ class Desktop {
   void openWindow(const WindowSpec& window);
   // Closed without a click (cmd-W, a menu, the app itself): "AXUIElementDestroyed" goes out.
   void closeWindow(const std::string& windowID);
+  // The user clicks into the window: it comes in front of every other and its app becomes frontmost.
+  void raiseWindow(const std::string& windowID);
   void moveWindow(const std::string& windowID, Point origin);
   void resizeWindow(const std::string& windowID, Size size);
   void addSheet(const std::string& windowID);
@@ -138,6 +145,8 @@ class Desktop {
   // Accessibility calls made so far, in all and by operation name
   // ("copyAttributeValue", "createObserver", "addNotification", ...).
   std::uint64_t accessibilityCallCount() const;
+  // Reads of the window server's on-screen window list so far.
+  int windowListReads() const;
   std::map<std::string, std::uint64_t> accessibilityCallsByOperation() const;
 
  private:

@@ -88,6 +88,7 @@ void Model::exit(AppRecord& app) {
     window->open = false;
     openWindows_.erase(window->spec.id);
   }
+  std::erase_if(stack_, [&app](const WindowRecord* window) { return window->app == &app; });
   app.windows.clear();
   if (frontmost == app.spec.pid) frontmost.reset();
 }
@@ -106,6 +107,7 @@ WindowRecord* Model::openWindow(const WindowSpec& spec) {
   objects_[window->object] = window.get();
   objects_[window->closeButtonObject] = window.get();
   app->windows.push_back(window.get());
+  stack_.push_back(window.get());
   openWindows_[spec.id] = window.get();
   windows_.push_back(std::move(window));
   return windows_.back().get();
@@ -121,7 +123,22 @@ void Model::close(WindowRecord& window) {
   window.sheets.clear();
   openWindows_.erase(window.spec.id);
   std::erase(window.app->windows, &window);
+  std::erase(stack_, &window);
 }
+
+void Model::raise(WindowRecord& window) {
+  for (auto* order : {&window.app->windows, &stack_}) {
+    std::erase(*order, &window);
+    order->push_back(&window);
+  }
+}
+
+void Model::bringToFront(const AppRecord& app) {
+  std::stable_partition(stack_.begin(), stack_.end(),
+                        [&app](const WindowRecord* window) { return window->app != &app; });
+}
+
+std::vector<const WindowRecord*> Model::onScreen() const { return {stack_.rbegin(), stack_.rend()}; }
 
 void Model::addSheet(WindowRecord& window) {
   const std::int64_t sheet = nextObject_++;

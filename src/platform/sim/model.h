@@ -39,7 +39,7 @@ struct AppRecord {
   AppSpec spec;  // policy and hung change while it runs
   bool own = false;
   bool terminated = false;
-  std::vector<WindowRecord*> windows;  // open, in the order opened
+  std::vector<WindowRecord*> windows;  // open, back to front
   AttributeOverrides overrides;
 };
 
@@ -85,6 +85,12 @@ class Model {
   WindowRecord* openWindow(const WindowSpec& spec);
   WindowRecord* window(const std::string& id) const;  // open windows only
   void close(WindowRecord& window);
+  // Brings one window in front of every other.
+  void raise(WindowRecord& window);
+  // Brings every window of the app in front of all others, keeping their order.
+  void bringToFront(const AppRecord& app);
+  // Every open window on screen, front to back.
+  std::vector<const WindowRecord*> onScreen() const;
   void addSheet(WindowRecord& window);
   void removeSheet(WindowRecord& window);  // the most recent one
 
@@ -101,6 +107,7 @@ class Model {
   std::vector<std::shared_ptr<AppRecord>> apps_;  // every process ever, own first
   std::vector<std::unique_ptr<WindowRecord>> windows_;
   std::map<std::string, WindowRecord*> openWindows_;
+  std::vector<WindowRecord*> stack_;                         // open windows of every app, back to front
   std::unordered_map<std::int64_t, WindowRecord*> objects_;  // window, close button and sheet ids
   std::int64_t nextObject_ = 1;
   int windowsOpened_ = 0;

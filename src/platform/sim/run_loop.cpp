@@ -24,13 +24,13 @@ class SimTimer final : public Timer {
   std::shared_ptr<TimerState> state_;
 };
 
-void scheduleTick(VirtualTime& time, std::shared_ptr<TimerState> state, TimePoint due) {
+void scheduleTick(VirtualTime& time, std::shared_ptr<TimerState> state, Instant due) {
   time.scheduleAt(due, [&time, state, due] {
     if (!state->valid) return;
     state->block();
     if (!state->valid) return;
-    TimePoint next = due + state->interval;
-    while (next <= time.now()) next = next + state->interval;
+    Instant next = due + state->interval;
+    while (next <= time.uptime()) next = next + state->interval;
     scheduleTick(time, state, next);
   });
 }
@@ -59,7 +59,7 @@ std::unique_ptr<Timer> SimRunLoop::scheduledTimer(Duration interval, std::functi
   auto state = std::make_shared<TimerState>();
   state->block = std::move(block);
   state->interval = interval > Duration() ? interval : shortestInterval;
-  scheduleTick(time_, state, time_.now() + state->interval);
+  scheduleTick(time_, state, time_.uptime() + state->interval);
   return std::make_unique<SimTimer>(state);
 }
 

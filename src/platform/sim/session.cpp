@@ -14,6 +14,7 @@ Session::Session(const std::string& homeDirectory)
   platform.accessibility = &accessibility;
   platform.workspace = &workspace;
   platform.events = &events;
+  platform.windowServer = &windowServer;
   platform.processInfo = &processInfo;
   platform.application = &application;
   platform.loginItem = &loginItem;

@@ -32,6 +32,7 @@ struct Session : std::enable_shared_from_this<Session> {
   SimAccessibility accessibility{*this};
   SimWorkspace workspace{*this};
   SimEvents events{time};
+  SimWindowServer windowServer{model};
   SimConsole console;
   SimLoginItem loginItem;
   SimProcessInfo processInfo;

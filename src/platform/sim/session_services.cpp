@@ -12,6 +12,13 @@ void SimConsole::setSink(std::function<void(std::string_view)> sink) {
   sink_ = std::move(sink);
 }
 
+std::vector<WindowInfo> SimWindowServer::onScreenWindowList() {
+  ++reads_;
+  std::vector<WindowInfo> windows;
+  for (const WindowRecord* window : model_.onScreen()) windows.push_back({window->app->spec.pid, window->frame});
+  return windows;
+}
+
 std::optional<std::string> SimLoginItem::registerMainApp() {
   ++registrations_;
   return failure_;

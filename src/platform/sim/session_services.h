@@ -10,6 +10,7 @@
 #include "platform/login_item.h"
 #include "platform/process.h"
 #include "platform/sim/model.h"
+#include "platform/window_server.h"
 
 namespace dowsel::platform::sim {
 
@@ -22,6 +23,18 @@ class SimConsole final : public ConsoleStream {
  private:
   std::mutex mutex_;
   std::function<void(std::string_view)> sink_;
+};
+
+// The on-screen windows, front to back, from the model's stacking order.
+class SimWindowServer final : public WindowServer {
+ public:
+  explicit SimWindowServer(const Model& model) : model_(model) {}
+  std::vector<WindowInfo> onScreenWindowList() override;
+  int reads() const { return reads_; }
+
+ private:
+  const Model& model_;
+  int reads_ = 0;
 };
 
 class SimLoginItem final : public LoginItem {

@@ -10,8 +10,15 @@ constexpr std::int64_t sessionStartMs = 9LL * 60 * 60 * 1000;
 }  // namespace
 
 TimePoint VirtualTime::now() const {
-  return TimePoint::fromEpoch(Duration::microseconds(nowUs_.load(std::memory_order_relaxed)));
+  return TimePoint::fromEpoch(Duration::microseconds(nowUs_.load(std::memory_order_relaxed) +
+                                                     timeOfDayOffsetUs_.load(std::memory_order_relaxed)));
 }
+
+Instant VirtualTime::uptime() const {
+  return Instant::fromEpoch(Duration::microseconds(nowUs_.load(std::memory_order_relaxed)));
+}
+
+void VirtualTime::stepTimeOfDay(Duration d) { timeOfDayOffsetUs_.fetch_add(d.inMicroseconds()); }
 
 std::string VirtualTime::timeOfDay(TimePoint t) const {
   const std::int64_t us = t.sinceEpoch().inMicroseconds();
@@ -25,17 +32,17 @@ std::string VirtualTime::timeOfDay(TimePoint t) const {
   return text;
 }
 
-void VirtualTime::async(std::function<void()> step) { scheduleAt(now(), std::move(step)); }
+void VirtualTime::async(std::function<void()> step) { scheduleAt(uptime(), std::move(step)); }
 
 void VirtualTime::asyncAfter(Duration delay, std::function<void()> step) {
-  scheduleAt(now() + std::max(delay, Duration()), std::move(step));
+  scheduleAt(uptime() + std::max(delay, Duration()), std::move(step));
 }
 
-void VirtualTime::scheduleAt(TimePoint due, std::function<void()> step) {
+void VirtualTime::scheduleAt(Instant due, std::function<void()> step) {
   steps_.emplace(std::pair(due.sinceEpoch().inMicroseconds(), scheduled_++), std::move(step));
 }
 
-void VirtualTime::advanceTo(TimePoint t) {
+void VirtualTime::advanceTo(Instant t) {
   const std::int64_t target = t.sinceEpoch().inMicroseconds();
   while (!steps_.empty()) {
     auto first = steps_.begin();

@@ -12,28 +12,33 @@
 
 namespace dowsel::platform::sim {
 
-// The session's clock and its main queue. Time moves only through advanceTo and jump.
+// The session's clock and its main queue. Time moves only through advanceTo and jump; the time of day
+// also through stepTimeOfDay. Both scales start at 0 when the session does.
 class VirtualTime final : public Clock, public MainQueue {
  public:
   TimePoint now() const override;
+  Instant uptime() const override;
   // The session starts at 09:00:00.000 and the day wraps after 24 hours.
   std::string timeOfDay(TimePoint t) const override;
 
   void async(std::function<void()> step) override;
   void asyncAfter(Duration delay, std::function<void()> step) override;
-  void scheduleAt(TimePoint due, std::function<void()> step);
+  void scheduleAt(Instant due, std::function<void()> step);
 
   // Runs, in due order, everything due up to and including t (or up to a later clock, when a
   // blocked call moved it past t), then leaves the clock at the later of the two.
-  void advanceTo(TimePoint t);
+  void advanceTo(Instant t);
   // A call that blocked: the clock moves at once; what fell due meanwhile runs after the current step.
   void jump(Duration d);
+  // The time of day is corrected by d (either way); durations go on undisturbed.
+  void stepTimeOfDay(Duration d);
   // Drops every queued step, so their captures go while the rest of the desktop still stands.
   void clear();
 
  private:
   // Read by the log's thread when it stamps lines.
   std::atomic<std::int64_t> nowUs_{0};
+  std::atomic<std::int64_t> timeOfDayOffsetUs_{0};
   // Keyed by (due, order of scheduling): first scheduled runs first on ties.
   std::map<std::pair<std::int64_t, std::uint64_t>, std::function<void()>> steps_;
   std::uint64_t scheduled_ = 0;

@@ -16,7 +16,12 @@ class SimRunningApplication final : public RunningApplication {
   std::optional<std::string> bundleIdentifier() const override { return app_->spec.bundleID; }
   ActivationPolicy activationPolicy() const override { return app_->spec.policy; }
   bool isTerminated() const override { return app_->terminated; }
-  bool activate() override { return !session_.expired() && !app_->terminated; }
+  bool activate() override {
+    const auto session = session_.lock();
+    if (!session || app_->terminated) return false;
+    session->workspace.activate(app_->spec.pid);
+    return true;
+  }
 
   bool terminate() override {
     const auto session = session_.lock();
@@ -83,6 +88,12 @@ ObservationToken SimWorkspace::addObserver(WorkspaceEvent event, Handler handler
 }
 
 void SimWorkspace::removeObserver(ObservationToken token) { observers_.erase(token); }
+
+void SimWorkspace::activate(std::optional<ProcessId> pid) {
+  session_.model.frontmost = pid;
+  if (!pid) return;
+  if (const AppRecord* app = session_.model.running(*pid)) session_.model.bringToFront(*app);
+}
 
 void SimWorkspace::launch(const AppSpec& spec) {
   if (const auto app = session_.model.addApp(spec)) announce(WorkspaceEvent::didLaunchApplication, app);

@@ -26,6 +26,8 @@ class SimWorkspace final : public Workspace {
                                std::function<void(const WorkspaceNotification&)> handler) override;
   void removeObserver(ObservationToken token) override;
 
+  // The app, or none, becomes frontmost; an app's windows come in front of all others.
+  void activate(std::optional<ProcessId> pid);
   // The app is running now: the launch notification goes out.
   void launch(const AppSpec& spec);
   // The app exits: its windows vanish without a word; the termination notification goes out.
