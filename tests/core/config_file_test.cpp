@@ -257,6 +257,15 @@ TEST_F(ConfigFile, SaveReplacesHandEditsWhole) {
   EXPECT_EQ(text.find("bogus"), std::string::npos);
 }
 
+TEST_F(ConfigFile, SaveKeepsAPrivateFilePrivate) {
+  using std::filesystem::perms;
+  writeFile("live = false\n");
+  std::filesystem::permissions(Config::path(), perms::owner_read | perms::owner_write);
+  Config().save();
+  EXPECT_EQ(std::filesystem::status(Config::path()).permissions(), perms::owner_read | perms::owner_write);
+  EXPECT_TRUE(Config::load().live);
+}
+
 // Identifiers come from apps' own bundles. One whose line would read back as other settings, or as nothing,
 // is left out, so that a crafted identifier can never arm every app or switch quitting off.
 TEST_F(ConfigFile, SaveLeavesOutIdentifiersThatWouldNotReadBackAsThemselves) {
