@@ -49,6 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         GrammarCase{"liveQuotedTrue", "live = \"true\"", [](Config& c) { c.live = false; }},
         GrammarCase{"commentAfterIdentifier", "arm = com.example.App   # for testing",
                     [](Config& c) { c.armed = {"com.example.App"}; }},
+        GrammarCase{"commentStartsAtTheFirstHash", "arm = com.a  # see #12", [](Config& c) { c.armed = {"com.a"}; }},
         GrammarCase{"wholeLineComment", "# live = false\n  # mode = red-dot", unchanged},
         GrammarCase{"equalsOnlyInsideComment", "live # = false", unchanged},
         GrammarCase{"emptyValuesChangeNothing", "exclude =\narm =\narm =   # nothing", unchanged},
@@ -96,6 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
                       c.armed = {"com.a"};
                       c.excluded = {"com.b"};
                     }},
+        // Option-Space on a Mac keyboard types U+00A0.
+        GrammarCase{"noBreakSpaceBeforeKey", "\u00a0live = false", [](Config& c) { c.live = false; }},
+        GrammarCase{"noBreakSpaceBeforeValue", "arm =\u00a0com.a", [](Config& c) { c.armed = {"com.a"}; }},
         GrammarCase{"otherInvisiblesAreNotSpace", "arm = a\u200b\nexclude = \ufeffb",
                     [](Config& c) {
                       c.armed = {"a\u200b"};
