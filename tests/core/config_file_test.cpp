@@ -49,6 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         GrammarCase{"liveQuotedTrue", "live = \"true\"", [](Config& c) { c.live = false; }},
         GrammarCase{"commentAfterIdentifier", "arm = com.example.App   # for testing",
                     [](Config& c) { c.armed = {"com.example.App"}; }},
+        GrammarCase{"commentStartsAtTheFirstHash", "arm = com.a  # see #12", [](Config& c) { c.armed = {"com.a"}; }},
         GrammarCase{"wholeLineComment", "# live = false\n  # mode = red-dot", unchanged},
         GrammarCase{"equalsOnlyInsideComment", "live # = false", unchanged},
         GrammarCase{"emptyValuesChangeNothing", "exclude =\narm =\narm =   # nothing", unchanged},
@@ -96,6 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
                       c.armed = {"com.a"};
                       c.excluded = {"com.b"};
                     }},
+        // Option-Space on a Mac keyboard types U+00A0.
+        GrammarCase{"noBreakSpaceBeforeKey", "\u00a0live = false", [](Config& c) { c.live = false; }},
+        GrammarCase{"noBreakSpaceBeforeValue", "arm =\u00a0com.a", [](Config& c) { c.armed = {"com.a"}; }},
         GrammarCase{"otherInvisiblesAreNotSpace", "arm = a\u200b\nexclude = \ufeffb",
                     [](Config& c) {
                       c.armed = {"a\u200b"};
@@ -255,6 +259,15 @@ TEST_F(ConfigFile, SaveReplacesHandEditsWhole) {
   EXPECT_EQ(text.find("my notes"), std::string::npos);
   EXPECT_EQ(text.find("api"), std::string::npos);
   EXPECT_EQ(text.find("bogus"), std::string::npos);
+}
+
+TEST_F(ConfigFile, SaveKeepsAPrivateFilePrivate) {
+  using std::filesystem::perms;
+  writeFile("live = false\n");
+  std::filesystem::permissions(Config::path(), perms::owner_read | perms::owner_write);
+  Config().save();
+  EXPECT_EQ(std::filesystem::status(Config::path()).permissions(), perms::owner_read | perms::owner_write);
+  EXPECT_TRUE(Config::load().live);
 }
 
 // Identifiers come from apps' own bundles. One whose line would read back as other settings, or as nothing,

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
+#include <ostream>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/posix/temporary_folder.h"
@@ -81,6 +85,32 @@ class PosixFiles : public ::testing::Test {
     for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
     return names;
   }
+  // Everything under home, links not followed, as paths relative to it.
+  std::set<std::string> everything() const {
+    std::set<std::string> paths;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(home.path())) {
+      paths.insert(e.path().lexically_relative(home.path()));
+    }
+    return paths;
+  }
+  // A link's text as stored: one starting with "~/" becomes the full path under home; any other stays.
+  std::string stored(const std::string& target) const {
+    return target.starts_with("~/") ? home / target.substr(2) : target;
+  }
+  void makeLink(const std::string& where, const std::string& target) const {
+    std::filesystem::create_directories(std::filesystem::path(home / where).parent_path());
+    std::filesystem::create_symlink(stored(target), home / where);
+  }
+  // What the link names, or nothing once it is no longer a link.
+  static std::optional<std::string> linkTarget(const std::string& path) {
+    std::error_code error;
+    auto target = std::filesystem::read_symlink(path, error);
+    return error ? std::nullopt : std::optional<std::string>(target);
+  }
+  static unsigned permissions(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+  }
 
   platform::posix::TemporaryFolder home;
   PosixFileSystem files{Environment{home.path(), std::nullopt, std::nullopt}};
@@ -111,6 +141,71 @@ TEST_F(PosixFiles, WriteAtomicallyFailsAsAValue) {
   ASSERT_TRUE(files.createDirectory(home / "taken"));
   EXPECT_FALSE(files.writeAtomically(home / "taken", "x"));
   EXPECT_EQ(namesIn(home.path()), std::vector<std::string>{"taken"});
+}
+
+struct LinkCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> links;  // where, under home, and what it names
+  std::string written;                                     // under home
+  std::string target;                                      // the file the text must land in, under home
+  bool targetExists;
+  friend void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class WriteThroughLinks : public PosixFiles, public ::testing::WithParamInterface<LinkCase> {};
+
+// People keep their settings in a repository and link them into place: a save must go to the file the links
+// name, keep every link and the file's permissions, and leave nothing beside any of them.
+TEST_P(WriteThroughLinks, ReplaceTheFinalTargetAndKeepTheLinks) {
+  const LinkCase& c = GetParam();
+  for (const auto& [where, target] : c.links) makeLink(where, target);
+  const std::string target = home / c.target;
+  std::filesystem::create_directories(std::filesystem::path(target).parent_path());
+  if (c.targetExists) {
+    ASSERT_TRUE(files.writeAtomically(target, "old"));
+    std::filesystem::permissions(target, static_cast<std::filesystem::perms>(0640));
+  }
+  std::set<std::string> expected = everything();
+  expected.insert(c.target);
+  const mode_t mask = ::umask(0);  // read only by setting it
+  ::umask(mask);
+
+  ASSERT_TRUE(files.writeAtomically(home / c.written, "new"));
+  for (const auto& [where, linked] : c.links) {
+    EXPECT_EQ(linkTarget(home / where), stored(linked)) << where;
+  }
+  EXPECT_EQ(files.readFile(target), "new");
+  EXPECT_EQ(permissions(target), c.targetExists ? 0640 : 0666 & ~mask);
+  EXPECT_EQ(everything(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, WriteThroughLinks,
+    ::testing::Values(
+        LinkCase{"inTheSameFolder", {{"config", "~/real"}}, "config", "real", true},
+        LinkCase{"intoAnotherFolder", {{"conf/config", "~/dotfiles/config"}}, "conf/config", "dotfiles/config", true},
+        LinkCase{"chainOfTwo", {{"a", "~/b"}, {"b", "~/real"}}, "a", "real", true},
+        LinkCase{"relativeToTheLinksFolder",
+                 {{"conf/config", "../dotfiles/config"}},
+                 "conf/config",
+                 "dotfiles/config",
+                 true},
+        LinkCase{"relativeInTheMiddleOfAChain",
+                 {{"conf/config", "~/links/config"}, {"links/config", "real"}},
+                 "conf/config",
+                 "links/real",
+                 true},
+        LinkCase{
+            "danglingMakesTheTarget", {{"conf/config", "~/dotfiles/config"}}, "conf/config", "dotfiles/config", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PosixFiles, WriteThroughALinkLoopFailsAndChangesNothing) {
+  makeLink("a", "b");
+  makeLink("b", "a");
+  EXPECT_FALSE(files.writeAtomically(home / "a", "new"));
+  EXPECT_EQ(linkTarget(home / "a"), "b");
+  EXPECT_EQ(linkTarget(home / "b"), "a");
+  EXPECT_EQ(everything(), (std::set<std::string>{"a", "b"}));
 }
 
 TEST_F(PosixFiles, CreateDirectoryMakesIntermediates) {
