@@ -10,8 +10,16 @@ namespace dowsel {
 AppDelegate::AppDelegate(const platform::Platform& platform)
     : platform_(platform), engine_(Engine::create(platform)), self_(std::make_shared<AppDelegate*>(this)) {}
 
+std::unique_ptr<AppDelegate> AppDelegate::install(const platform::Platform& platform) {
+  auto delegate = std::make_unique<AppDelegate>(platform);
+  platform.application->setDelegate(delegate.get());
+  platform.application->setActivationPolicy(platform::ActivationPolicy::accessory);
+  return delegate;
+}
+
 AppDelegate::~AppDelegate() {
   if (permissionTimer_) permissionTimer_->invalidate();
+  platform_.application->setDelegate(nullptr);
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
@@ -42,6 +50,10 @@ void AppDelegate::applicationDidFinishLaunching() {
   // The settings window and the system's Accessibility pane open here once there is a user interface.
   waitForPermission();
 }
+
+// Every way out (the menus' Quit, the platform's own request, handing over to a copy already running) comes
+// through here: the log's queue would otherwise die with the process, holding the last lines.
+void AppDelegate::applicationWillTerminate() { Log::shared().flush(); }
 
 bool AppDelegate::handedOverToRunningCopy() {
   const platform::ProcessId ownPID = platform_.processInfo->processIdentifier();

@@ -27,8 +27,7 @@ class AppDelegateTest : public ::testing::Test {
   // As the program's entry does: accessory mode, then the delegate, then the launch.
   void launch() {
     desktop.runDue();
-    session.platform().application->setActivationPolicy(platform::ActivationPolicy::accessory);
-    delegate = std::make_unique<AppDelegate>(session.platform());
+    delegate = AppDelegate::install(session.platform());
     delegate->applicationDidFinishLaunching();
     desktop.runDue();
   }

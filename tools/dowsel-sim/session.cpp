@@ -127,9 +127,7 @@ struct Session::State {
 
   Result apply(const StartDowsel& start) {
     desktop.setTrusted(start.trusted);
-    const platform::Platform& platform = desktop.platform();
-    platform.application->setActivationPolicy(ActivationPolicy::accessory);
-    delegate = std::make_unique<AppDelegate>(platform);
+    delegate = AppDelegate::install(desktop.platform());
     delegate->applicationDidFinishLaunching();
     return {};
   }

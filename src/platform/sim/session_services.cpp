@@ -1,5 +1,7 @@
 #include "platform/sim/session_services.h"
 
+#include <utility>
+
 namespace dowsel::platform::sim {
 
 void SimConsole::write(std::string_view bytes) {
@@ -17,6 +19,11 @@ std::vector<WindowInfo> SimWindowServer::onScreenWindowList() {
   std::vector<WindowInfo> windows;
   for (const WindowRecord* window : model_.onScreen()) windows.push_back({window->app->spec.pid, window->frame});
   return windows;
+}
+
+void SimApplication::terminate() {
+  if (std::exchange(terminationRequested_, true)) return;
+  if (delegate_) delegate_->applicationWillTerminate();
 }
 
 std::optional<std::string> SimLoginItem::registerMainApp() {

@@ -58,12 +58,15 @@ class SimProcessInfo final : public ProcessInfo {
 class SimApplication final : public Application {
  public:
   explicit SimApplication(Model& model) : model_(model) {}
+  void setDelegate(ApplicationDelegate* delegate) override { delegate_ = delegate; }
   void setActivationPolicy(ActivationPolicy policy) override { model_.own().spec.policy = policy; }
-  void terminate() override { terminationRequested_ = true; }
+  // The process would end here: whoever drives the desktop stops at terminationRequested().
+  void terminate() override;
   bool terminationRequested() const { return terminationRequested_; }
 
  private:
   Model& model_;
+  ApplicationDelegate* delegate_ = nullptr;
   bool terminationRequested_ = false;
 };
 
