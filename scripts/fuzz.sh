@@ -21,6 +21,7 @@ targets=(
   "settings_reader settings.dict settings_reader"
   "script_parser script.dict script_parser replay"
   "replay script.dict replay"
+  "update_reply json.dict update_reply"
 )
 
 # The targets' temporary homes see a save or a log line per input: on a memory file system a sync is free.

@@ -6,6 +6,7 @@
 
 #include "core/config.h"
 #include "platform/platform.h"
+#include "platform/utf8.h"
 
 namespace dowsel {
 namespace {
@@ -62,27 +63,6 @@ constexpr std::array<bool, 256> passedOver = [] {
   for (std::size_t b = 0; b < asciiClasses.size(); ++b) passed[b] = asciiClasses[b] == Ascii::plain;
   return passed;
 }();
-
-constexpr bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-// The length of the well-formed UTF-8 sequence that starts with a non-ASCII byte at p, or 0: no overlong
-// forms, no surrogates, nothing beyond U+10FFFF, nothing cut short.
-std::size_t sequenceLength(const unsigned char* p, std::size_t available) {
-  const unsigned char lead = p[0];
-  if (lead < 0xC2) return 0;
-  if (lead < 0xE0) return available >= 2 && isContinuation(p[1]) ? 2 : 0;
-  if (lead < 0xF0) {
-    const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
-    const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
-    return available >= 3 && p[1] >= low && p[1] <= high && isContinuation(p[2]) ? 3 : 0;
-  }
-  if (lead < 0xF5) {
-    const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
-    const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
-    return available >= 4 && p[1] >= low && p[1] <= high && isContinuation(p[2]) && isContinuation(p[3]) ? 4 : 0;
-  }
-  return 0;
-}
 
 // U+0085, U+2028 and U+2029 end lines too.
 bool isLineBreak(const unsigned char* p, std::size_t length) {
@@ -310,7 +290,7 @@ Config Config::fromText(std::string_view text) {
       ++i;
       continue;
     }
-    const std::size_t length = sequenceLength(bytes + i, size - i);
+    const std::size_t length = platform::utf8::sequenceLength(bytes + i, size - i);
     if (length == 0) return Config();
     if (isLineBreak(bytes + i, length)) endLine(i, i + length);
     i += length;
