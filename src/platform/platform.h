@@ -4,6 +4,8 @@
 #include <functional>
 
 #include "platform/accessibility.h"
+#include "platform/alerts.h"
+#include "platform/bundles.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/events.h"
@@ -11,7 +13,10 @@
 #include "platform/login_item.h"
 #include "platform/main_queue.h"
 #include "platform/notification_center.h"
+#include "platform/open_panel.h"
+#include "platform/pasteboard.h"
 #include "platform/process.h"
+#include "platform/url_session.h"
 #include "platform/window_server.h"
 #include "platform/workspace.h"
 
@@ -33,6 +38,11 @@ struct Platform {
   ProcessInfo* processInfo = nullptr;
   Application* application = nullptr;
   LoginItem* loginItem = nullptr;
+  Bundles* bundles = nullptr;
+  Alerts* alerts = nullptr;
+  OpenPanel* openPanel = nullptr;
+  Pasteboard* pasteboard = nullptr;
+  URLSession* urlSession = nullptr;
 
   bool operator==(const Platform&) const = default;
 };

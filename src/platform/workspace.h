@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "platform/url.h"
 
 namespace dowsel::platform {
 
@@ -43,6 +44,15 @@ class Workspace {
   virtual RunningApplicationRef frontmostApplication() = 0;                                  // null when there is none
   virtual RunningApplicationRef runningApplicationWithProcessIdentifier(ProcessId pid) = 0;  // null when not running
   virtual std::vector<RunningApplicationRef> runningApplicationsWithBundleIdentifier(const std::string& bundleID) = 0;
+
+  // openURL:configuration:completionHandler: with activates true, no completion: the default application
+  // for the URL opens it and comes to the front. Whether that worked is not reported.
+  virtual void openURL(const URL& url) = 0;
+  // selectFile:inFileViewerRootedAtPath: with an empty root: the file manager shows the file, selected.
+  virtual void selectFile(const std::string& path) = 0;
+  // The system-settings address of the Privacy & Security pane's Accessibility list; none where the
+  // platform has no such pane.
+  virtual std::optional<std::string> accessibilityPaneAddress() const = 0;
   // Handlers run on the main thread.
   virtual ObservationToken addObserver(WorkspaceEvent event,
                                        std::function<void(const WorkspaceNotification&)> handler) = 0;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -138,9 +139,56 @@ class Desktop {
   void overrideAttribute(const Target& target, const std::string& attribute, const AttributeOverride& answer,
                          std::optional<int> times = std::nullopt);
   void resetAttribute(const Target& target, const std::string& attribute);
-  // None: registration succeeds; otherwise it fails with this description.
+  // The login item. None: registering and unregistering succeed (and set the status to enabled and
+  // notRegistered); otherwise both fail with this description and change nothing.
+  void setLoginItemStatus(LoginItem::Status status);
   void setLoginItemFailure(std::optional<std::string> description);
-  int loginItemRegistrations() const;
+  int loginItemRegistrations() const;    // attempts, failed ones included
+  int loginItemUnregistrations() const;  // likewise
+
+  // What the program does on the desktop that is not a log line, one line each as it happens, without the
+  // leading "» " (an empty text is an empty line of an alert's informative text): "policy regular",
+  // "activated", "activated pid 501", "opened https://dowsel.app/help", "revealed /home/u/.config/Dowsel/config.txt",
+  // "clipboard set", "access prompt", "open panel: TITLE" then "  chose PATH" per path or "  cancelled",
+  // "terminating", and an alert as "alert: MESSAGE", "  LINE" per informative line ("" for an empty one) and
+  // "  [FIRST] [SECOND] → CHOSEN". What a second copy does starts with "copy: ". Called on the main thread.
+  // Default: none.
+  void setTraceSink(std::function<void(const std::string& line)> sink);
+
+  // The program's own bundle information ("CFBundleShortVersionString", "CFBundleVersion"); none removes the
+  // key. Default: the version and build the program was built with.
+  void setOwnBundleInfo(const std::string& key, std::optional<std::string> value);
+  // Default: macOS 14.5.0 on "arm64".
+  void setOperatingSystem(const OperatingSystem& system);
+  // An application bundle on disk at the path (its display name is the path's last component), with this
+  // identifier or none. The application for an identifier is the first bundle declared with it.
+  void addBundle(const std::string& path, std::optional<std::string> bundleID);
+
+  // Alerts are answered at once: by this button, used once, else by the first. An answer the alert does
+  // not have is a problem (see takeProblem) and the first button is chosen.
+  void setAlertAnswer(std::optional<std::string> button);
+  // The next open panel ends with these paths chosen and confirmed, or cancelled when none (the default).
+  void setOpenPanelChoice(std::optional<std::vector<std::string>> paths);
+  std::optional<std::string> clipboard() const;
+
+  // From now on every URL request is answered with this status and body, `after` the request was sent.
+  void setServerReply(int status, std::string body, Duration after);
+  // From now on every transfer fails with this localized description, `after` the request was sent.
+  // Before either is set, every request fails 0.1 s after it is sent, the server not being found.
+  void setServerFailure(std::string description, Duration after);
+  const std::vector<URLRequest>& requests() const;
+
+  // The user opens the running program again (from the Finder).
+  void reopen();
+  // Another copy of the program (pid 78, the same bundle identifier) starts: it is running while `launch`
+  // runs with that copy's own platform (its pid, its application object, its desktop actions traced with
+  // "copy: "), and has exited when `launch` returns.
+  static constexpr ProcessId secondCopyPID = 78;
+  void runSecondCopy(const std::function<void(const Platform& platform)>& launch);
+
+  // Whether the program asked the desktop for something a script cannot have meant (an alert answer it does
+  // not have); cleared by the call.
+  std::optional<std::string> takeProblem();
 
   // Accessibility calls made so far, in all and by operation name
   // ("copyAttributeValue", "createObserver", "addNotification", ...).
