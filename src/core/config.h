@@ -43,11 +43,19 @@ struct Config {
   static std::string path();
   // A fresh read of the file; the defaults when it cannot be read or is not UTF-8.
   static Config load();
+  // The same read for a change that will be saved: none when a file is there but cannot be read or is not
+  // UTF-8, since saving over it would replace what the user wrote with the defaults. No file: the defaults.
+  static std::optional<Config> loadIfReadable();
   // The settings a file's text gives; the defaults when the text is not UTF-8.
   static Config fromText(std::string_view text);
+  // None when the text is not UTF-8.
+  static std::optional<Config> readText(std::string_view text);
   // Rewrites the whole file in its fixed form, leaving out identifiers whose line would not read back as
   // themselves. Failures are silent.
   void save() const;
+  // Whether an "exclude" line of the file can hold this identifier: one with a line break, a "#", surrounding
+  // spaces or bytes that are not UTF-8 would read back as something else, so save() leaves it out.
+  static bool canHoldIdentifier(std::string_view id);
   // Writes the commented template when nothing is at path(); true when nothing was there.
   static bool writeTemplateIfMissing();
 };

@@ -242,6 +242,12 @@ std::string fileText(const Config& config) {
 
 }  // namespace
 
+bool Config::canHoldIdentifier(std::string_view id) {
+  const std::string text = "exclude = " + std::string(id);
+  const std::optional<Config> read = readText(text);
+  return read && read->excluded.size() == 1 && *read->excluded.begin() == id;
+}
+
 std::string Config::directory() {
   auto* fs = files();
   return fs ? platform::joinPath(fs->applicationSupportDirectory(), "Dowsel") : std::string();
@@ -249,7 +255,9 @@ std::string Config::directory() {
 
 std::string Config::path() { return platform::joinPath(directory(), "config.txt"); }
 
-Config Config::fromText(std::string_view text) {
+Config Config::fromText(std::string_view text) { return readText(text).value_or(Config()); }
+
+std::optional<Config> Config::readText(std::string_view text) {
   // A byte-order mark is the editor's note of the encoding, not text.
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
 
@@ -291,7 +299,7 @@ Config Config::fromText(std::string_view text) {
       continue;
     }
     const std::size_t length = platform::utf8::sequenceLength(bytes + i, size - i);
-    if (length == 0) return Config();
+    if (length == 0) return std::nullopt;
     if (isLineBreak(bytes + i, length)) endLine(i, i + length);
     i += length;
   }
@@ -299,11 +307,15 @@ Config Config::fromText(std::string_view text) {
   return config;
 }
 
-Config Config::load() {
+Config Config::load() { return loadIfReadable().value_or(Config()); }
+
+std::optional<Config> Config::loadIfReadable() {
   auto* fs = files();
   if (!fs) return Config();
-  const auto text = fs->readFile(path());
-  return text ? fromText(*text) : Config();
+  const std::string file = path();
+  if (const auto text = fs->readFile(file)) return readText(*text);
+  if (fs->fileExists(file)) return std::nullopt;
+  return Config();
 }
 
 void Config::save() const {

@@ -54,6 +54,8 @@ class Application {
   virtual void setActivationPolicy(ActivationPolicy policy) = 0;
   // activateIgnoringOtherApps: true: the program comes to the front.
   virtual void activateIgnoringOtherApps() = 0;
+  // hide: the program's windows leave the screen until it is activated again.
+  virtual void hide() = 0;
   // terminate: with no sender. The delegate hears applicationWillTerminate, then the process ends.
   virtual void terminate() = 0;
 };

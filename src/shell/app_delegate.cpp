@@ -1,24 +1,30 @@
 #include "shell/app_delegate.h"
 
 #include <string>
+#include <utility>
 
 #include "core/config.h"
 #include "core/log.h"
+#include "shell/update_checker.h"
 
 namespace dowsel {
 
-AppDelegate::AppDelegate(const platform::Platform& platform)
-    : platform_(platform), engine_(Engine::create(platform)), self_(std::make_shared<AppDelegate*>(this)) {}
-
-std::unique_ptr<AppDelegate> AppDelegate::install(const platform::Platform& platform) {
-  auto delegate = std::make_unique<AppDelegate>(platform);
+std::unique_ptr<AppDelegate> AppDelegate::install(const platform::Platform& platform, Views views) {
+  auto delegate = std::make_unique<AppDelegate>(platform, std::move(views));
   platform.application->setDelegate(delegate.get());
   platform.application->setActivationPolicy(platform::ActivationPolicy::accessory);
   return delegate;
 }
 
+AppDelegate::AppDelegate(const platform::Platform& platform, Views views)
+    : platform_(platform),
+      views_(std::move(views)),
+      engine_(Engine::create(platform)),
+      self_(std::make_shared<AppDelegate*>(this)) {}
+
 AppDelegate::~AppDelegate() {
   if (permissionTimer_) permissionTimer_->invalidate();
+  if (configObserver_) platform_.notificationCenter->removeObserver(*configObserver_);
   platform_.application->setDelegate(nullptr);
 }
 
@@ -29,7 +35,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   log("Dowsel");
   detail("log file: " + Log::path());
 
-  // The main menu is installed here once there is a user interface.
+  mainMenu_ = mainMenu();
 
   // No other first-run marker: a missing settings file is the first run.
   if (Config::writeTemplateIfMissing()) {
@@ -39,16 +45,30 @@ void AppDelegate::applicationDidFinishLaunching() {
     }
   }
 
-  // The menu-bar item, and its icon following dowselConfigChanged, are installed here once there is a
-  // user interface.
+  statusItem_ = std::make_unique<StatusItemController>(platform_, views_);
+  statusItem_->onOpenWindow = [weak = std::weak_ptr<AppDelegate*>(self_)] {
+    if (const auto self = weak.lock()) (*self)->showWindow(std::nullopt);
+  };
+  configObserver_ = platform_.notificationCenter->addObserver(
+      dowselConfigChanged, [weak = std::weak_ptr<AppDelegate*>(self_), queue = platform_.mainQueue] {
+        queue->async([weak] {
+          if (const auto self = weak.lock()) (*self)->statusItem_->refreshIcon();
+        });
+      });
 
   if (platform_.accessibility->isProcessTrustedWithOptions(true)) {
     engine_->start();
     return;
   }
   log("Accessibility access not granted — waiting for it.");
-  // The settings window and the system's Accessibility pane open here once there is a user interface.
+  showWindow(std::nullopt);
+  openAccessibilityPane();
   waitForPermission();
+}
+
+bool AppDelegate::applicationShouldHandleReopen(bool) {
+  showWindow(std::nullopt);
+  return true;
 }
 
 // Every way out (the menus' Quit, the platform's own request, handing over to a copy already running) comes
@@ -80,7 +100,52 @@ void AppDelegate::checkPermission() {
   permissionTimer_.reset();
   log("Accessibility access granted — starting.");
   engine_->start();
-  // The settings window, if open, and the menu-bar icon are refreshed here once there is a user interface.
+  if (MainWindowController* window = mainWindow()) window->refresh();
+  statusItem_->refreshIcon();
+}
+
+void AppDelegate::openAccessibilityPane() {
+  const std::optional<std::string> address = platform_.workspace->accessibilityPaneAddress();
+  if (!address) return;
+  if (const std::optional<platform::URL> url = platform::parseURL(*address)) platform_.workspace->openURL(*url);
+}
+
+void AppDelegate::showWindow(const std::optional<std::string>& tab) {
+  // A window that is closing no longer counts: the next one is built fresh.
+  if (!mainWindow()) {
+    mainWindow_ = MainWindowController::create(platform_, views_);
+    mainWindow_->addWillCloseObserver(
+        [weak = std::weak_ptr<AppDelegate*>(self_), closing = std::weak_ptr<MainWindowController>(mainWindow_)] {
+          if (const auto self = weak.lock()) (*self)->windowClosed(closing.lock());
+        });
+  }
+  platform_.application->setActivationPolicy(platform::ActivationPolicy::regular);
+  platform_.application->activateIgnoringOtherApps();
+  mainWindow_->refresh();
+  if (tab) mainWindow_->select(*tab);
+  mainWindow_->show();
+}
+
+void AppDelegate::windowClosed(const std::shared_ptr<MainWindowController>& closed) {
+  // A window opened again in the meantime keeps the Dock icon.
+  if (!closed || closed != mainWindow_) return;
+  mainWindow_.reset();
+  platform_.application->setActivationPolicy(platform::ActivationPolicy::accessory);
+}
+
+void AppDelegate::showAbout() { showWindow("about"); }
+
+void AppDelegate::showSettings() { showWindow(std::nullopt); }
+
+void AppDelegate::checkForUpdates() { UpdateChecker::check(platform_, {}); }
+
+void AppDelegate::perform(const MainMenu::Item& item) {
+  if (item.action == "showAbout") return showAbout();
+  if (item.action == "checkForUpdates") return checkForUpdates();
+  if (item.action == "showSettings") return showSettings();
+  if (item.action == "terminate:") return platform_.application->terminate();
+  if (item.action == "hide:") return platform_.application->hide();
+  // The edit actions belong to whichever text field has the keyboard; the program has none of its own.
 }
 
 }  // namespace dowsel

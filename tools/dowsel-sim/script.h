@@ -132,14 +132,73 @@ struct StepClock {
 };
 
 struct Show {
-  enum class What { activity, settings, watchers, axCalls };
+  enum class What { activity, settings, watchers, axCalls, icon, menu, window, requests, clipboard };
   What what = What::activity;
 };
 
-using Action =
-    std::variant<StartDowsel, GrantAccess, WriteSettings, DeleteSettings, DeleteLog, LaunchApp, QuitApp, SetFrontmost,
-                 SetHung, SetOwnPolicy, OpenWindow, CloseWindow, ClickCloseButton, Click, RaiseWindow, MoveWindow,
-                 ResizeWindow, SetSheet, OverrideAttribute, Wait, AdvanceTo, StepClock, Show>;
+// The shell: what Dowsel shows on the desktop, and what the user does with its menu-bar item and window.
+struct TraceDesktop {};
+struct ChooseMenuItem {
+  std::string title;
+};
+struct ChooseMainMenuItem {
+  std::string title;
+};
+struct SelectTab {
+  std::string id;
+};
+struct CloseSettingsWindow {};
+struct Reopen {};
+struct SecondCopy {};
+
+// A control of the settings window, used as the user would.
+struct UseControl {
+  enum class Kind { live, mode, escape, login, neverQuit, addApp, button };
+  Kind kind = Kind::live;
+  bool on = false;                                // live, login, neverQuit: the state after the click
+  int choice = 0;                                 // mode: the segment; escape: the pop-up item
+  std::string text;                               // neverQuit: the row's bundle identifier; button: its title
+  std::optional<std::vector<std::string>> paths;  // addApp: what is chosen; none: cancelled
+};
+
+// The program's own bundle information: a key and its text, or none to remove it.
+struct SetOwnInfo {
+  std::string key;
+  std::optional<std::string> value;
+};
+struct SetSystem {
+  int major = 0;
+  int minor = 0;
+  int patch = 0;
+  std::string machine;
+};
+enum class LoginStatus { notRegistered, enabled, requiresApproval, notFound };
+struct SetLoginItemStatus {
+  LoginStatus status = LoginStatus::notRegistered;
+};
+// None: registering and unregistering work again.
+struct SetLoginItemFailure {
+  std::optional<std::string> description;
+};
+struct SetUpdateServer {
+  std::optional<int> status;  // none: the transfer fails with `text`
+  std::string text;           // the body, or the failure's description
+  Duration after = Duration::microseconds(100'000);
+};
+struct DeclareBundle {
+  std::string path;
+  std::optional<std::string> bundleID;
+};
+struct AnswerAlert {
+  std::string button;
+};
+
+using Action = std::variant<StartDowsel, GrantAccess, WriteSettings, DeleteSettings, DeleteLog, LaunchApp, QuitApp,
+                            SetFrontmost, SetHung, SetOwnPolicy, OpenWindow, CloseWindow, ClickCloseButton, Click,
+                            RaiseWindow, MoveWindow, ResizeWindow, SetSheet, OverrideAttribute, Wait, AdvanceTo,
+                            StepClock, Show, TraceDesktop, ChooseMenuItem, ChooseMainMenuItem, SelectTab,
+                            CloseSettingsWindow, Reopen, SecondCopy, UseControl, SetOwnInfo, SetSystem,
+                            SetLoginItemStatus, SetLoginItemFailure, SetUpdateServer, DeclareBundle, AnswerAlert>;
 
 struct Command {
   int line = 0;  // 1-based, in the script's file

@@ -114,6 +114,8 @@ std::string badPid(std::string_view text) { return "bad process id " + quote(tex
 std::string badTime(std::string_view text) { return "bad time " + quote(text) + " (seconds such as 2 or 0.35)"; }
 std::string badNumber(std::string_view text) { return "bad number " + quote(text); }
 
+constexpr std::array<std::string_view, 5> tabIDs{"general", "apps", "activity", "help", "about"};
+
 constexpr std::array<std::string_view, 9> attributeNames{
     "AXRole", "AXSubrole", "AXTitle", "AXCloseButton", "AXChildren", "AXEnabled", "AXPosition", "AXSize", "AXWindows"};
 
@@ -196,6 +198,21 @@ class Parser {
     if (name == "at") return time(args, [](Duration d) -> Action { return AdvanceTo{d}; });
     if (name == "clock-step") return clockStep(args);
     if (name == "show") return show(args);
+    if (name == "trace") return trace(args);
+    if (name == "menu-choose") return titleCommand(args, [](std::string t) -> Action { return ChooseMenuItem{t}; });
+    if (name == "main-menu") return titleCommand(args, [](std::string t) -> Action { return ChooseMainMenuItem{t}; });
+    if (name == "tab") return tab(args);
+    if (name == "close-window") return noArguments(args, CloseSettingsWindow{});
+    if (name == "reopen") return noArguments(args, Reopen{});
+    if (name == "second-copy") return noArguments(args, SecondCopy{});
+    if (name == "ui") return ui(args);
+    if (name == "os") return os(args);
+    if (name == "login-item") return loginItem(args);
+    if (name == "update-server") return updateServer(args);
+    if (name == "bundle") return bundle(args);
+    if (name == "answer")
+      return titleCommand(
+          args, [](std::string t) -> Action { return AnswerAlert{t}; }, "BUTTON");
     return std::nullopt;
   }
 
@@ -273,10 +290,16 @@ class Parser {
   }
 
   static Parsed own(Words args) {
+    if (!args.empty() && (isKeyword(args[0], "version") || isKeyword(args[0], "build"))) {
+      if (auto e = checkArity(args, {"version|build", "TEXT"})) return *e;
+      const std::string key = args[0].text == "version" ? "CFBundleShortVersionString" : "CFBundleVersion";
+      if (isKeyword(args[1], "none")) return SetOwnInfo{key, std::nullopt};
+      return SetOwnInfo{key, args[1].text};
+    }
     if (auto e = checkArity(args, {"POLICY"})) return *e;
     if (isKeyword(args[0], "regular")) return SetOwnPolicy{ActivationPolicy::regular};
     if (isKeyword(args[0], "accessory")) return SetOwnPolicy{ActivationPolicy::accessory};
-    return "expected regular or accessory, not " + quote(args[0].text);
+    return "expected regular, accessory, version or build, not " + quote(args[0].text);
   }
 
   Parsed window(int line, Words args) {
@@ -468,16 +491,176 @@ class Parser {
 
   static Parsed show(Words args) {
     if (auto e = checkArity(args, {"WHAT"})) return *e;
-    static constexpr std::array<std::pair<std::string_view, Show::What>, 4> views{{
+    static constexpr std::array<std::pair<std::string_view, Show::What>, 9> views{{
         {"activity", Show::What::activity},
         {"settings", Show::What::settings},
         {"watchers", Show::What::watchers},
         {"ax-calls", Show::What::axCalls},
+        {"icon", Show::What::icon},
+        {"menu", Show::What::menu},
+        {"window", Show::What::window},
+        {"requests", Show::What::requests},
+        {"clipboard", Show::What::clipboard},
     }};
     for (const auto& [name, what] : views) {
       if (isKeyword(args[0], name)) return Show{what};
     }
-    return "unknown view " + quote(args[0].text) + " (activity, settings, watchers or ax-calls)";
+    return "unknown view " + quote(args[0].text) +
+           " (activity, settings, watchers, ax-calls, icon, menu, window, requests or clipboard)";
+  }
+
+  static Parsed trace(Words args) {
+    if (auto e = checkArity(args, {"desktop"})) return *e;
+    if (!isKeyword(args[0], "desktop")) return "expected desktop, not " + quote(args[0].text);
+    return TraceDesktop{};
+  }
+
+  // One word, quoted when it holds blanks: a menu item's title, an alert's button.
+  template <typename Make>
+  static Parsed titleCommand(Words args, Make make, std::string_view what = "TITLE") {
+    if (args.empty()) return "missing " + std::string(what);
+    if (auto e = checkArity(args, {what})) return *e;
+    return make(args[0].text);
+  }
+
+  static Parsed tab(Words args) {
+    if (auto e = checkArity(args, {"ID"})) return *e;
+    for (std::string_view id : tabIDs) {
+      if (isKeyword(args[0], id)) return SelectTab{args[0].text};
+    }
+    return "unknown tab " + quote(args[0].text) + " (general, apps, activity, help or about)";
+  }
+
+  static std::optional<bool> onOff(const Word& w) {
+    if (isKeyword(w, "on")) return true;
+    if (isKeyword(w, "off")) return false;
+    return std::nullopt;
+  }
+
+  // A word from a fixed list: its position in it.
+  static std::optional<int> choice(const Word& w, std::initializer_list<std::string_view> words) {
+    int position = 0;
+    for (std::string_view word : words) {
+      if (isKeyword(w, word)) return position;
+      ++position;
+    }
+    return std::nullopt;
+  }
+
+  static Parsed ui(Words args) {
+    if (args.empty()) return std::string("missing CONTROL");
+    const Word& control = args[0];
+    const Words rest = args.subspan(1);
+    UseControl use;
+    if (isKeyword(control, "live") || isKeyword(control, "login")) {
+      use.kind = control.text == "live" ? UseControl::Kind::live : UseControl::Kind::login;
+      if (auto e = checkArity(rest, {"on|off"})) return control.text + ": " + *e;
+      const auto on = onOff(rest[0]);
+      if (!on) return control.text + ": expected on or off, not " + quote(rest[0].text);
+      use.on = *on;
+    } else if (isKeyword(control, "mode") || isKeyword(control, "escape")) {
+      const bool mode = control.text == "mode";
+      use.kind = mode ? UseControl::Kind::mode : UseControl::Kind::escape;
+      if (auto e = checkArity(rest, {mode ? "MODE" : "KEY"})) return control.text + ": " + *e;
+      const auto picked =
+          mode ? choice(rest[0], {"last-window", "red-dot"}) : choice(rest[0], {"shift", "option", "none"});
+      if (!picked) {
+        return control.text + ": expected " + (mode ? "last-window or red-dot" : "shift, option or none") + ", not " +
+               quote(rest[0].text);
+      }
+      use.choice = *picked;
+    } else if (isKeyword(control, "never-quit")) {
+      use.kind = UseControl::Kind::neverQuit;
+      if (auto e = checkArity(rest, {"BUNDLE", "on|off"})) return "never-quit: " + *e;
+      const auto on = onOff(rest[1]);
+      if (!on) return "never-quit: expected on or off, not " + quote(rest[1].text);
+      use.text = rest[0].text;
+      use.on = *on;
+    } else if (isKeyword(control, "add-app")) {
+      use.kind = UseControl::Kind::addApp;
+      if (rest.empty()) return std::string("add-app: missing PATH");
+      if (isKeyword(rest[0], "cancel")) {
+        if (auto e = checkArity(rest, {"cancel"})) return "add-app: " + *e;
+      } else {
+        use.paths.emplace();
+        for (const Word& path : rest) use.paths->push_back(path.text);
+      }
+    } else if (isKeyword(control, "button")) {
+      use.kind = UseControl::Kind::button;
+      if (auto e = checkArity(rest, {"TITLE"})) return "button: " + *e;
+      use.text = rest[0].text;
+    } else {
+      return "unknown control " + quote(control.text) + " (live, mode, escape, login, never-quit, add-app or button)";
+    }
+    return use;
+  }
+
+  static Parsed os(Words args) {
+    if (auto e = checkArity(args, {"MAJOR.MINOR.PATCH", "MACHINE"})) return *e;
+    std::array<int, 3> parts{};
+    std::string_view version = args[0].text;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      const auto dot = version.find('.');
+      const bool last = i + 1 == parts.size();
+      const auto part = parseCount(version.substr(0, last ? std::string_view::npos : dot));
+      const bool zero = version.substr(0, last ? std::string_view::npos : dot) == "0";
+      if ((!part && !zero) || last != (dot == std::string_view::npos)) {
+        return "bad version " + quote(args[0].text) + " (such as 14.5.0)";
+      }
+      parts[i] = part.value_or(0);
+      if (!last) version.remove_prefix(dot + 1);
+    }
+    if (args[1].text.empty()) return std::string("empty MACHINE");
+    return SetSystem{parts[0], parts[1], parts[2], args[1].text};
+  }
+
+  static Parsed loginItem(Words args) {
+    if (args.empty()) return std::string("missing STATUS");
+    if (isKeyword(args[0], "fails")) {
+      if (auto e = checkArity(args, {"fails", "TEXT"})) return *e;
+      return SetLoginItemFailure{args[1].text};
+    }
+    if (auto e = checkArity(args, {"STATUS"})) return *e;
+    if (isKeyword(args[0], "works")) return SetLoginItemFailure{};
+    static constexpr std::array<std::pair<std::string_view, LoginStatus>, 4> statuses{{
+        {"not-registered", LoginStatus::notRegistered},
+        {"enabled", LoginStatus::enabled},
+        {"requires-approval", LoginStatus::requiresApproval},
+        {"not-found", LoginStatus::notFound},
+    }};
+    for (const auto& [word, status] : statuses) {
+      if (isKeyword(args[0], word)) return SetLoginItemStatus{status};
+    }
+    return "unknown status " + quote(args[0].text) +
+           " (not-registered, enabled, requires-approval, not-found, fails TEXT or works)";
+  }
+
+  static Parsed updateServer(Words args) {
+    if (auto e = checkArity(args, {"STATUS", "BODY"}, true)) return *e;
+    SetUpdateServer server;
+    if (!isKeyword(args[0], "fails")) {
+      const auto status = parseCount(args[0].text);
+      if (!status || *status < 100 || *status > 999) return "bad status " + quote(args[0].text) + " (such as 200)";
+      server.status = *status;
+    }
+    server.text = args[1].text;
+    OptionGroups groups;
+    for (const Word& w : args.subspan(2)) {
+      const auto option = splitOption(w);
+      if (!option || option->name != "after" || !option->value) return "unknown option " + quote(w.text);
+      if (auto conflict = groups.claim("after", "after")) return *conflict;
+      const auto after = parseSeconds(*option->value);
+      if (!after) return badTime(*option->value);
+      server.after = *after;
+    }
+    return server;
+  }
+
+  static Parsed bundle(Words args) {
+    if (auto e = checkArity(args, {"PATH", "BUNDLE"})) return *e;
+    if (args[0].text.empty() || args[0].text.front() != '/') return "bad path " + quote(args[0].text) + " (absolute)";
+    if (isKeyword(args[1], "-")) return DeclareBundle{args[0].text, std::nullopt};
+    return DeclareBundle{args[0].text, args[1].text};
   }
 
   ParseResult result_;

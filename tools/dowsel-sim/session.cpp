@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -107,11 +108,64 @@ std::optional<sim::AttributeOverride> attributeOverride(const AxAnswer& answer) 
 
 }  // namespace
 
+// The settings window of a replay: nothing to draw, only the moments it shows to trace.
+class ReplayWindow final : public SettingsWindowView {
+ public:
+  ReplayWindow(MainWindowController& controller, std::function<void(const std::string&)> trace)
+      : controller_(controller), trace_(std::move(trace)) {}
+  void show() override { trace_("window shown on " + controller_.selectedTab()); }
+  void redraw() override {}
+
+ private:
+  MainWindowController& controller_;
+  std::function<void(const std::string&)> trace_;
+};
+
+platform::LoginItem::Status loginStatus(LoginStatus status) {
+  switch (status) {
+    case LoginStatus::notRegistered:
+      return platform::LoginItem::Status::notRegistered;
+    case LoginStatus::enabled:
+      return platform::LoginItem::Status::enabled;
+    case LoginStatus::requiresApproval:
+      return platform::LoginItem::Status::requiresApproval;
+    case LoginStatus::notFound:
+      return platform::LoginItem::Status::notFound;
+  }
+  return platform::LoginItem::Status::notRegistered;
+}
+
+// The enabled row with that title, in the menu or its submenus.
+const MenuRow* findRow(const std::vector<MenuRow>& rows, const std::string& title) {
+  for (const MenuRow& row : rows) {
+    if (!row.separator && row.enabled && row.action && row.title == title) return &row;
+    if (const MenuRow* inside = findRow(row.submenu, title)) return inside;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 struct Session::State {
   State(const std::string& home, std::ostream& out) : output(out, home), desktop(home) {
     platform::bind(desktop.platform());
     generation = platform::bindingGeneration();
     desktop.setConsoleSink([this](std::string_view bytes) { output.write(bytes); });
+    desktop.setTraceSink([this](const std::string& line) { trace(line); });
+  }
+
+  // A desktop action in order with the log: every line logged before it comes first.
+  void trace(const std::string& line) {
+    if (!tracing) return;
+    flushLog();
+    output.print(abbreviateHome(line.empty() ? "»\n" : "» " + line + "\n", desktop.homeDirectory()));
+  }
+
+  Views views() {
+    return Views{[this](MainWindowController& controller) -> std::unique_ptr<SettingsWindowView> {
+                   return std::make_unique<ReplayWindow>(controller, [this](const std::string& line) { trace(line); });
+                 },
+                 {}};
   }
 
   ~State() {
@@ -127,7 +181,7 @@ struct Session::State {
 
   Result apply(const StartDowsel& start) {
     desktop.setTrusted(start.trusted);
-    delegate = AppDelegate::install(desktop.platform());
+    delegate = AppDelegate::install(desktop.platform(), views());
     delegate->applicationDidFinishLaunching();
     return {};
   }
@@ -304,9 +358,187 @@ struct Session::State {
       case Show::What::axCalls:
         text = axCallsView(desktop.accessibilityCallCount());
         break;
+      case Show::What::icon:
+        if (auto e = requireStarted("show icon")) return e;
+        text = iconView(delegate->statusItem()->icon());
+        break;
+      case Show::What::menu:
+        if (auto e = requireStarted("show menu")) return e;
+        delegate->statusItem()->menuNeedsUpdate();
+        text = menuView(delegate->statusItem()->menu());
+        break;
+      case Show::What::window:
+        if (auto e = requireStarted("show window")) return e;
+        text = windowView(delegate->mainWindow());
+        break;
+      case Show::What::requests:
+        if (auto e = requireStarted("show requests")) return e;
+        text = requestsView(desktop.requests());
+        break;
+      case Show::What::clipboard:
+        if (auto e = requireStarted("show clipboard")) return e;
+        text = clipboardView(desktop.clipboard());
+        break;
     }
     flushLog();
     output.print(text);
+    return {};
+  }
+
+  Result apply(const TraceDesktop&) {
+    tracing = true;
+    return {};
+  }
+
+  Result apply(const ChooseMenuItem& choose) {
+    if (auto e = requireStarted("menu-choose")) return e;
+    StatusItemController& item = *delegate->statusItem();
+    item.menuNeedsUpdate();
+    const MenuRow* row = findRow(item.menu(), choose.title);
+    if (!row) return scriptError("menu-choose: the menu has no enabled item " + quote(choose.title));
+    const std::function<void()> action = row->action;  // the rows may be rebuilt while it runs
+    action();
+    return {};
+  }
+
+  Result apply(const ChooseMainMenuItem& choose) {
+    if (auto e = requireStarted("main-menu")) return e;
+    const MainMenu::Menu& applicationMenu = delegate->mainMenu().menus.at(0);
+    for (const MainMenu::Item& item : applicationMenu.items) {
+      if (!item.isSeparator() && item.title == choose.title) {
+        delegate->perform(item);
+        return {};
+      }
+    }
+    return scriptError("main-menu: the application menu has no item " + quote(choose.title));
+  }
+
+  Result apply(const SelectTab& tab) {
+    if (auto e = requireWindow("tab")) return e;
+    delegate->mainWindow()->select(tab.id);
+    return {};
+  }
+
+  Result apply(const CloseSettingsWindow&) {
+    if (auto e = requireWindow("close-window")) return e;
+    trace("window closed");
+    delegate->mainWindow()->windowWillClose();
+    return {};
+  }
+
+  Result apply(const Reopen&) {
+    if (auto e = requireStarted("reopen")) return e;
+    desktop.reopen();
+    return {};
+  }
+
+  Result apply(const SecondCopy&) {
+    if (auto e = requireStarted("second-copy")) return e;
+    desktop.runSecondCopy([](const platform::Platform& platform) {
+      AppDelegate::install(platform, {})->applicationDidFinishLaunching();
+    });
+    return {};
+  }
+
+  Result apply(const UseControl& use) {
+    if (auto e = requireWindow("ui")) return e;
+    MainWindowController& window = *delegate->mainWindow();
+    const auto onTab = [&](const char* tab) -> Result {
+      if (window.selectedTab() == tab) return {};
+      return scriptError("ui: that control is on the " + std::string(tab) + " tab, not on " + window.selectedTab());
+    };
+    switch (use.kind) {
+      case UseControl::Kind::live:
+        if (auto e = onTab("general")) return e;
+        window.toggleLive(use.on);
+        return {};
+      case UseControl::Kind::mode:
+        if (auto e = onTab("general")) return e;
+        window.changeQuitMode(use.choice);
+        return {};
+      case UseControl::Kind::escape:
+        if (auto e = onTab("general")) return e;
+        window.changeEscape(use.choice);
+        return {};
+      case UseControl::Kind::login:
+        if (auto e = onTab("general")) return e;
+        window.toggleLoginItem(use.on);
+        return {};
+      case UseControl::Kind::neverQuit: {
+        if (auto e = onTab("apps")) return e;
+        const auto& rows = window.appRows();
+        const auto row =
+            std::find_if(rows.begin(), rows.end(), [&](const AppRow& r) { return r.bundleID == use.text; });
+        if (row == rows.end()) return scriptError("ui never-quit: no row for " + quote(use.text));
+        if (!row->boxEnabled()) return scriptError("ui never-quit: the box of " + quote(use.text) + " is disabled");
+        window.toggleExclusion(use.text, use.on);
+        return {};
+      }
+      case UseControl::Kind::addApp:
+        if (auto e = onTab("apps")) return e;
+        desktop.setOpenPanelChoice(use.paths);
+        window.addApp();
+        return {};
+      case UseControl::Kind::button: {
+        for (const MainWindowController::Button& button : window.buttons(window.selectedTab())) {
+          if (button.title != use.text) continue;
+          if (!button.enabled) return scriptError("ui button: " + quote(use.text) + " is disabled");
+          button.action();
+          return {};
+        }
+        return scriptError("ui button: no button " + quote(use.text) + " on the " + window.selectedTab() + " tab");
+      }
+    }
+    return {};
+  }
+
+  Result apply(const SetOwnInfo& info) {
+    desktop.setOwnBundleInfo(info.key, info.value);
+    return {};
+  }
+
+  Result apply(const SetSystem& system) {
+    desktop.setOperatingSystem({"macOS", system.major, system.minor, system.patch, system.machine});
+    return {};
+  }
+
+  Result apply(const SetLoginItemStatus& login) {
+    desktop.setLoginItemStatus(loginStatus(login.status));
+    return {};
+  }
+
+  Result apply(const SetLoginItemFailure& login) {
+    desktop.setLoginItemFailure(login.description);
+    return {};
+  }
+
+  Result apply(const SetUpdateServer& server) {
+    if (server.status) {
+      desktop.setServerReply(*server.status, server.text, server.after);
+    } else {
+      desktop.setServerFailure(server.text, server.after);
+    }
+    return {};
+  }
+
+  Result apply(const DeclareBundle& bundle) {
+    desktop.addBundle(bundle.path, bundle.bundleID);
+    return {};
+  }
+
+  Result apply(const AnswerAlert& answer) {
+    desktop.setAlertAnswer(answer.button);
+    return {};
+  }
+
+  Result requireStarted(const char* command) const {
+    if (!delegate) return scriptError(std::string(command) + ": Dowsel has not started");
+    return {};
+  }
+
+  Result requireWindow(const char* command) const {
+    if (auto e = requireStarted(command)) return e;
+    if (!delegate->mainWindow()) return scriptError(std::string(command) + ": the settings window is not open");
     return {};
   }
 
@@ -365,6 +597,7 @@ struct Session::State {
   std::unique_ptr<AppDelegate> delegate;
   std::set<std::string> sheets;  // windows with a sheet up
   std::set<std::string> withoutCloseButton;
+  bool tracing = false;
 };
 
 Session::Session(const std::string& home, std::ostream& out) : state_(std::make_unique<State>(home, out)) {}
@@ -374,11 +607,16 @@ Session::~Session() = default;
 std::optional<Failure> Session::run(const Script& script) {
   for (const Command& command : script.commands) {
     auto failure = std::visit([this](const auto& action) { return state_->apply(action); }, command.action);
+    if (!failure) {
+      if (auto problem = state_->desktop.takeProblem()) failure = Failure{0, std::move(*problem), true};
+    }
     if (failure) {
       state_->flushLog();
       failure->line = command.line;
       return failure;
     }
+    // Dowsel asked to end: so does the replay, as the process would.
+    if (state_->desktop.ownTerminationRequested()) break;
   }
   state_->flushLog();
   return std::nullopt;

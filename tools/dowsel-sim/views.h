@@ -8,6 +8,10 @@
 #include "core/activity.h"
 #include "engine/engine.h"
 #include "platform/clock.h"
+#include "platform/url_session.h"
+#include "shell/main_window_controller.h"
+#include "shell/menu_row.h"
+#include "shell/status_item_controller.h"
 
 // What show prints, each ending with a line feed.
 namespace dowsel::replay {
@@ -17,5 +21,13 @@ std::string activityView(const std::vector<Activity::Entry>& entries, const plat
 std::string settingsView(const std::optional<std::string>& fileText);
 std::string watchersView(const Engine::Watchers& watchers);
 std::string axCallsView(std::uint64_t count);
+
+// The shell's.
+std::string iconView(const StatusItemController::Icon& icon);
+std::string menuView(const std::vector<MenuRow>& rows);
+// controller: the open settings window, or none when it is closed.
+std::string windowView(const MainWindowController* controller);
+std::string requestsView(const std::vector<platform::URLRequest>& requests);
+std::string clipboardView(const std::optional<std::string>& text);
 
 }  // namespace dowsel::replay
