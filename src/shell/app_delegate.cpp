@@ -51,6 +51,9 @@ void AppDelegate::applicationDidFinishLaunching() {
   waitForPermission();
 }
 
+// The settings window is shown here once there is a user interface.
+bool AppDelegate::applicationShouldHandleReopen(bool) { return true; }
+
 // Every way out (the menus' Quit, the platform's own request, handing over to a copy already running) comes
 // through here: the log's queue would otherwise die with the process, holding the last lines.
 void AppDelegate::applicationWillTerminate() { Log::shared().flush(); }

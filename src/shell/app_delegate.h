@@ -21,6 +21,7 @@ class AppDelegate final : public platform::ApplicationDelegate {
   AppDelegate& operator=(const AppDelegate&) = delete;
 
   void applicationDidFinishLaunching() override;
+  bool applicationShouldHandleReopen(bool hasVisibleWindows) override;
   void applicationWillTerminate() override;
 
   const Engine& engine() const { return *engine_; }
