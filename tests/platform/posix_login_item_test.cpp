@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -33,6 +34,66 @@ TEST_F(AutostartEntry, FailureGivesTheErrorInWords) {
   ASSERT_TRUE(files.createDirectory(home / ".config/autostart/dowsel.desktop"));
   EXPECT_EQ(AutostartLoginItem(files.autostartDirectory(), "/bin/dowsel").registerMainApp(), "Is a directory");
 }
+
+TEST_F(AutostartEntry, UnregisteringRemovesTheEntry) {
+  AutostartLoginItem item(files.autostartDirectory(), "/bin/dowsel");
+  ASSERT_EQ(item.registerMainApp(), std::nullopt);
+  EXPECT_EQ(item.status(), LoginItem::Status::enabled);
+  EXPECT_EQ(item.unregisterMainApp(), std::nullopt);
+  EXPECT_FALSE(files.fileExists(home / ".config/autostart/dowsel.desktop"));
+  EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
+  EXPECT_EQ(item.unregisterMainApp(), std::nullopt) << "a missing entry is already unregistered";
+}
+
+TEST_F(AutostartEntry, UnregisteringWithoutAnAutostartFolderSucceeds) {
+  EXPECT_EQ(AutostartLoginItem(files.autostartDirectory(), "/bin/dowsel").unregisterMainApp(), std::nullopt);
+  ASSERT_TRUE(files.writeAtomically(home / ".config", "a file where the folder should be"));
+  EXPECT_EQ(AutostartLoginItem(files.autostartDirectory(), "/bin/dowsel").unregisterMainApp(), std::nullopt);
+}
+
+TEST_F(AutostartEntry, AnEntryThatCannotBeRemovedGivesTheErrorInWords) {
+  ASSERT_TRUE(files.createDirectory(home / ".config/autostart/dowsel.desktop"));
+  AutostartLoginItem item(files.autostartDirectory(), "/bin/dowsel");
+  EXPECT_EQ(item.unregisterMainApp(), "Is a directory");
+  EXPECT_EQ(item.status(), LoginItem::Status::notRegistered) << "a folder is no entry the session can start";
+}
+
+struct StatusCase {
+  const char* name;
+  const char* entry;  // none: no file
+  LoginItem::Status status;
+};
+
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
+
+class EntryStatus : public AutostartEntry, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(EntryStatus, ReadsTheEntryAsTheSessionWould) {
+  if (const char* entry = GetParam().entry) {
+    ASSERT_TRUE(files.createDirectory(files.autostartDirectory()));
+    ASSERT_TRUE(files.writeAtomically(home / ".config/autostart/dowsel.desktop", entry));
+  }
+  EXPECT_EQ(AutostartLoginItem(files.autostartDirectory(), "/bin/dowsel").status(), GetParam().status);
+}
+
+constexpr const char* ownEntry = "[Desktop Entry]\nType=Application\nName=Dowsel\nExec=/bin/dowsel\n";
+using enum LoginItem::Status;
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, EntryStatus,
+    ::testing::Values(StatusCase{"missing", nullptr, notRegistered}, StatusCase{"own", ownEntry, enabled},
+                      StatusCase{"hidden", "[Desktop Entry]\nExec=/bin/dowsel\nHidden=true\n", notRegistered},
+                      StatusCase{"hiddenOnTheLastLineWithoutLineFeed", "[Desktop Entry]\nHidden=true", notRegistered},
+                      StatusCase{"hiddenWithBlanksAroundTheEquals", "[Desktop Entry]\nHidden \t= true \n",
+                                 notRegistered},
+                      StatusCase{"notHidden", "[Desktop Entry]\nExec=/bin/dowsel\nHidden=false\n", enabled},
+                      StatusCase{"hiddenWithACapital", "[Desktop Entry]\nHidden=True\n", enabled},
+                      StatusCase{"hiddenThenShownAgain", "[Desktop Entry]\nHidden=true\nHidden=false\n", enabled},
+                      StatusCase{"commentedOut", "[Desktop Entry]\n# Hidden=true\n#Hidden=true\n", enabled},
+                      StatusCase{"hiddenInAnotherGroup",
+                                 "[Desktop Entry]\nExec=/bin/dowsel\n[Desktop Action New]\nHidden=true\n", enabled},
+                      StatusCase{"hiddenBeforeAnyGroup", "Hidden=true\n[Desktop Entry]\nExec=/bin/dowsel\n", enabled}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct ExecCase {
   const char* path;

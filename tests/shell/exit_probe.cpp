@@ -20,6 +20,7 @@ class ExitingApplication final : public platform::Application {
  public:
   void setDelegate(platform::ApplicationDelegate* delegate) override { delegate_ = delegate; }
   void setActivationPolicy(platform::ActivationPolicy) override {}
+  void activateIgnoringOtherApps() override {}
   void terminate() override {
     if (delegate_) delegate_->applicationWillTerminate();
     std::exit(0);

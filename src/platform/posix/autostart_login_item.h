@@ -13,12 +13,19 @@ class AutostartLoginItem final : public LoginItem {
  public:
   AutostartLoginItem(std::string autostartDirectory, std::string programPath);
 
+  // Enabled while a readable entry is there that its [Desktop Entry] group does not mark Hidden=true (a hand
+  // edit that switches it off: the session treats it as deleted).
+  Status status() override;
   std::optional<std::string> registerMainApp() override;
+  // A missing entry is already unregistered.
+  std::optional<std::string> unregisterMainApp() override;
 
   // The entry's text.
   static std::string desktopEntry(const std::string& programPath);
 
  private:
+  std::string entryPath() const;
+
   std::string autostartDirectory_;
   std::string programPath_;
 };

@@ -104,6 +104,33 @@ int makeDirectories(const std::string& path) {
   return path.back() == '/' ? 0 : makeOneDirectory(path);
 }
 
+int readWholeFile(const std::string& path, std::string& contents) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat info {};
+  // One byte more than the size seen, so that the read finding the end needs no second buffer; and read on
+  // to the end, not just to that size, because the file may be growing.
+  const bool known = ::fstat(fd, &info) == 0;
+  const auto seen = known && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+  // A regular file gives less than asked only at its end, which saves the read that would answer nothing.
+  const bool shortReadIsTheEnd = known && S_ISREG(info.st_mode);
+  contents.assign(seen + 1, '\0');
+  std::size_t length = 0;
+  for (;;) {
+    if (length == contents.size()) contents.resize(contents.size() * 2);
+    const std::size_t asked = contents.size() - length;
+    const ssize_t got = ::read(fd, contents.data() + length, asked);
+    if (got < 0 && errno == EINTR) continue;
+    const int error = got < 0 ? errno : 0;
+    if (got > 0) length += static_cast<std::size_t>(got);
+    if (got <= 0 || (shortReadIsTheEnd && static_cast<std::size_t>(got) < asked)) {
+      ::close(fd);
+      contents.resize(error == 0 ? length : 0);
+      return error;
+    }
+  }
+}
+
 int writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());

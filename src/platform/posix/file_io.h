@@ -9,6 +9,8 @@ namespace dowsel::platform::posix {
 
 // Creates the folder and any missing parents; an existing folder is success.
 int makeDirectories(const std::string& path);
+// Reads the whole file into contents (emptied on failure).
+int readWholeFile(const std::string& path, std::string& contents);
 // Writes to a new file in the target's folder, flushes it to disk, then renames it over the target, so
 // that a reader sees the old contents or the new, never a mixture. A path that is a link (or a chain of them)
 // has the file it leads to replaced, the links kept; the new file keeps the old one's permissions.

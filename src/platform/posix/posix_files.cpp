@@ -76,30 +76,9 @@ std::string PosixFileSystem::logsDirectory() {
 std::string PosixFileSystem::autostartDirectory() const { return joinPath(applicationSupportDirectory(), "autostart"); }
 
 std::optional<std::string> PosixFileSystem::readFile(const std::string& path) const {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat info {};
-  // One byte more than the size seen, so that the read finding the end needs no second buffer; and read on
-  // to the end, not just to that size, because the file may be growing.
-  const bool known = ::fstat(fd, &info) == 0;
-  const auto seen = known && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
-  // A regular file gives less than asked only at its end, which saves the read that would answer nothing.
-  const bool shortReadIsTheEnd = known && S_ISREG(info.st_mode);
-  std::string contents(seen + 1, '\0');
-  std::size_t length = 0;
-  for (;;) {
-    if (length == contents.size()) contents.resize(contents.size() * 2);
-    const std::size_t asked = contents.size() - length;
-    const ssize_t got = ::read(fd, contents.data() + length, asked);
-    if (got < 0 && errno == EINTR) continue;
-    if (got > 0) length += static_cast<std::size_t>(got);
-    if (got <= 0 || (shortReadIsTheEnd && static_cast<std::size_t>(got) < asked)) {
-      ::close(fd);
-      if (got < 0) return std::nullopt;
-      contents.resize(length);
-      return contents;
-    }
-  }
+  std::string contents;
+  if (readWholeFile(path, contents) != 0) return std::nullopt;
+  return contents;
 }
 
 bool PosixFileSystem::fileExists(const std::string& path) const {

@@ -59,8 +59,9 @@ std::optional<AXError> SimAccessibility::reach(const Resolved& object) {
   return std::nullopt;
 }
 
-bool SimAccessibility::isProcessTrustedWithOptions(bool) {
+bool SimAccessibility::isProcessTrustedWithOptions(bool prompt) {
   count("isProcessTrustedWithOptions");
+  if (prompt && !trusted_) session_.trace("access prompt");
   return trusted_;
 }
 

@@ -1,18 +1,32 @@
 #include "platform/sim/desktop.h"
 
+#include <utility>
+
 #include "platform/sim/session.h"
 
 namespace dowsel::platform::sim {
 namespace {
+
 ObjectKey applicationKey(const AppRecord& app) { return {ObjectKind::application, app.spec.pid}; }
+
+// What a second copy has of its own. Kept while the desktop stands, since the program may hold on to it.
+struct SecondCopy {
+  SecondCopy(Session& session, AppRecord& process)
+      : processInfo(process.spec.pid, session.operatingSystem), application(session, process) {}
+
+  SimProcessInfo processInfo;
+  SimApplication application;
+};
+
 }  // namespace
 
 struct Desktop::State {
   std::shared_ptr<Session> session;
+  std::vector<std::unique_ptr<SecondCopy>> copies;
 };
 
 Desktop::Desktop(std::string homeDirectory)
-    : state_(std::make_unique<State>(State{std::make_shared<Session>(homeDirectory)})) {}
+    : state_(std::make_unique<State>(State{std::make_shared<Session>(homeDirectory), {}})) {}
 
 Desktop::~Desktop() {
   // The log and the activity list made from this desktop let go of it first (the log writes out what it holds).
@@ -158,11 +172,80 @@ void Desktop::resetAttribute(const Target& target, const std::string& attribute)
   if (AttributeOverrides* overrides = state_->session->model.overridesFor(target)) overrides->reset(attribute);
 }
 
+void Desktop::setLoginItemStatus(LoginItem::Status status) { state_->session->loginItem.setStatus(status); }
+
 void Desktop::setLoginItemFailure(std::optional<std::string> description) {
   state_->session->loginItem.setFailure(std::move(description));
 }
 
 int Desktop::loginItemRegistrations() const { return state_->session->loginItem.registrations(); }
+int Desktop::loginItemUnregistrations() const { return state_->session->loginItem.unregistrations(); }
+
+void Desktop::setTraceSink(std::function<void(const std::string& line)> sink) {
+  state_->session->trace.setSink(std::move(sink));
+}
+
+void Desktop::setOwnBundleInfo(const std::string& key, std::optional<std::string> value) {
+  state_->session->bundles.setInfo(key, std::move(value));
+}
+
+void Desktop::setOperatingSystem(const OperatingSystem& system) { state_->session->operatingSystem = system; }
+
+void Desktop::addBundle(const std::string& path, std::optional<std::string> bundleID) {
+  state_->session->bundles.add(path, std::move(bundleID));
+}
+
+void Desktop::setAlertAnswer(std::optional<std::string> button) {
+  state_->session->alerts.setAnswer(std::move(button));
+}
+
+void Desktop::setOpenPanelChoice(std::optional<std::vector<std::string>> paths) {
+  state_->session->openPanel.setChoice(std::move(paths));
+}
+
+std::optional<std::string> Desktop::clipboard() const { return state_->session->pasteboard.string(); }
+
+void Desktop::setServerReply(int status, std::string body, Duration after) {
+  state_->session->urlSession.reply(status, std::move(body), after);
+}
+
+void Desktop::setServerFailure(std::string description, Duration after) {
+  state_->session->urlSession.fail(std::move(description), after);
+}
+
+const std::vector<URLRequest>& Desktop::requests() const { return state_->session->urlSession.requests(); }
+
+void Desktop::reopen() {
+  if (ApplicationDelegate* delegate = state_->session->application.delegate()) {
+    delegate->applicationShouldHandleReopen(false);
+  }
+}
+
+void Desktop::runSecondCopy(const std::function<void(const Platform& platform)>& launch) {
+  Session& s = *state_->session;
+  if (s.model.running(secondCopyPID) != nullptr) {
+    s.problem = "second copy: its pid is taken by a running application";
+    return;
+  }
+  AppSpec spec;
+  spec.pid = secondCopyPID;
+  spec.bundleID = ownBundleID;
+  spec.name = "Dowsel";
+  spec.policy = ActivationPolicy::accessory;
+  s.workspace.launch(spec);
+  const std::shared_ptr<AppRecord> process = s.model.runningShared(secondCopyPID);
+  SecondCopy& copy = *state_->copies.emplace_back(std::make_unique<SecondCopy>(s, *process));
+
+  Platform platform = s.platform;
+  platform.processInfo = &copy.processInfo;
+  platform.application = &copy.application;
+  s.trace.setPrefix("copy: ");
+  launch(platform);
+  s.trace.setPrefix("");
+  s.workspace.exit(process);
+}
+
+std::optional<std::string> Desktop::takeProblem() { return std::exchange(state_->session->problem, std::nullopt); }
 
 int Desktop::windowListReads() const { return state_->session->windowServer.reads(); }
 

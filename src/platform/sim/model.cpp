@@ -51,7 +51,7 @@ std::optional<AttributeRead> AttributeOverrides::take(std::string_view attribute
 
 Rect WindowRecord::closeButtonFrame() const { return {{frame.origin.x + 8, frame.origin.y + 6}, {14, 16}}; }
 
-Model::Model() { apps_.push_back(std::make_shared<AppRecord>(AppRecord{ownSpec(), true, false, {}, {}})); }
+Model::Model() { apps_.push_back(std::make_shared<AppRecord>(AppRecord{ownSpec(), true, false, {}, {}, {}})); }
 
 std::shared_ptr<AppRecord> Model::addApp(const AppSpec& spec) {
   if (running(spec.pid) != nullptr) return nullptr;

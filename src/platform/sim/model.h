@@ -39,7 +39,8 @@ struct AppRecord {
   AppSpec spec;  // policy and hung change while it runs
   bool own = false;
   bool terminated = false;
-  std::vector<WindowRecord*> windows;  // open, back to front
+  std::optional<ProcessId> frontmostBefore;  // in front when it was last activated
+  std::vector<WindowRecord*> windows;        // open, back to front
   AttributeOverrides overrides;
 };
 

@@ -18,6 +18,11 @@ Session::Session(const std::string& homeDirectory)
   platform.processInfo = &processInfo;
   platform.application = &application;
   platform.loginItem = &loginItem;
+  platform.bundles = &bundles;
+  platform.alerts = &alerts;
+  platform.openPanel = &openPanel;
+  platform.pasteboard = &pasteboard;
+  platform.urlSession = &urlSession;
 }
 
 }  // namespace dowsel::platform::sim

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/notification_center.h"
@@ -12,6 +13,7 @@
 #include "platform/sim/model.h"
 #include "platform/sim/run_loop.h"
 #include "platform/sim/session_services.h"
+#include "platform/sim/shell_services.h"
 #include "platform/sim/virtual_time.h"
 #include "platform/sim/workspace_service.h"
 
@@ -25,6 +27,9 @@ struct Session : std::enable_shared_from_this<Session> {
   Session& operator=(const Session&) = delete;
 
   std::string home;
+  Tracer trace;
+  // The last request to the desktop that a script cannot have meant, until taken.
+  std::optional<std::string> problem;
   VirtualTime time;
   SimRunLoop runLoop{time};
   Model model;
@@ -35,8 +40,14 @@ struct Session : std::enable_shared_from_this<Session> {
   SimWindowServer windowServer{model};
   SimConsole console;
   SimLoginItem loginItem;
-  SimProcessInfo processInfo;
-  SimApplication application{model};
+  OperatingSystem operatingSystem{"macOS", 14, 5, 0, "arm64"};
+  SimProcessInfo processInfo{Desktop::ownPID, operatingSystem};
+  SimApplication application{*this, model.own()};
+  SimBundles bundles;
+  SimAlerts alerts{*this};
+  SimOpenPanel openPanel{trace};
+  SimPasteboard pasteboard{trace};
+  SimURLSession urlSession{time};
   NotificationCenter notificationCenter;
   posix::PosixFileSystem files;
   Platform platform;

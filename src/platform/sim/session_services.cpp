@@ -2,7 +2,24 @@
 
 #include <utility>
 
+#include "platform/sim/session.h"
+
 namespace dowsel::platform::sim {
+namespace {
+
+const char* policyName(ActivationPolicy policy) {
+  switch (policy) {
+    case ActivationPolicy::regular:
+      return "regular";
+    case ActivationPolicy::accessory:
+      return "accessory";
+    case ActivationPolicy::prohibited:
+      return "prohibited";
+  }
+  return "unknown";
+}
+
+}  // namespace
 
 void SimConsole::write(std::string_view bytes) {
   std::lock_guard lock(mutex_);
@@ -21,13 +38,46 @@ std::vector<WindowInfo> SimWindowServer::onScreenWindowList() {
   return windows;
 }
 
+void Tracer::operator()(std::string_view line) const {
+  if (!sink_) return;
+  std::string traced = prefix_;
+  traced += line;
+  sink_(traced);
+}
+
+void SimApplication::setActivationPolicy(ActivationPolicy policy) {
+  if (process_.terminated || process_.spec.policy == policy) return;
+  process_.spec.policy = policy;
+  std::string line = "policy ";
+  line += policyName(policy);
+  session_.trace(line);
+  // Without the regular policy an application cannot stay active.
+  if (policy == ActivationPolicy::regular || session_.model.frontmost != process_.spec.pid) return;
+  const auto before = process_.frontmostBefore;
+  session_.workspace.activate(before && session_.model.running(*before) ? before : std::nullopt);
+}
+
+void SimApplication::activateIgnoringOtherApps() {
+  if (process_.terminated) return;
+  session_.trace("activated");
+  session_.workspace.activate(process_.spec.pid);
+}
+
 void SimApplication::terminate() {
-  if (std::exchange(terminationRequested_, true)) return;
+  if (process_.terminated || std::exchange(terminationRequested_, true)) return;
+  session_.trace("terminating");
   if (delegate_) delegate_->applicationWillTerminate();
 }
 
 std::optional<std::string> SimLoginItem::registerMainApp() {
   ++registrations_;
+  if (!failure_) status_ = Status::enabled;
+  return failure_;
+}
+
+std::optional<std::string> SimLoginItem::unregisterMainApp() {
+  ++unregistrations_;
+  if (!failure_) status_ = Status::notRegistered;
   return failure_;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/console.h"
 #include "platform/login_item.h"
@@ -37,35 +38,67 @@ class SimWindowServer final : public WindowServer {
   int reads_ = 0;
 };
 
-class SimLoginItem final : public LoginItem {
+// Where the desktop's trace lines go; while a second copy runs, each carries the copy's prefix.
+class Tracer {
  public:
-  std::optional<std::string> registerMainApp() override;
-  void setFailure(std::optional<std::string> description) { failure_ = std::move(description); }
-  int registrations() const { return registrations_; }
+  void setSink(std::function<void(const std::string& line)> sink) { sink_ = std::move(sink); }
+  void setPrefix(std::string prefix) { prefix_ = std::move(prefix); }
+  void operator()(std::string_view line) const;
 
  private:
+  std::function<void(const std::string& line)> sink_;
+  std::string prefix_;
+};
+
+class SimLoginItem final : public LoginItem {
+ public:
+  Status status() override { return status_; }
+  std::optional<std::string> registerMainApp() override;
+  std::optional<std::string> unregisterMainApp() override;
+  void setStatus(Status status) { status_ = status; }
+  void setFailure(std::optional<std::string> description) { failure_ = std::move(description); }
+  int registrations() const { return registrations_; }
+  int unregistrations() const { return unregistrations_; }
+
+ private:
+  Status status_ = Status::notRegistered;
   std::optional<std::string> failure_;
   int registrations_ = 0;
+  int unregistrations_ = 0;
 };
 
+// One copy of the program: its pid, on the session's system.
 class SimProcessInfo final : public ProcessInfo {
  public:
-  ProcessId processIdentifier() const override { return Desktop::ownPID; }
+  SimProcessInfo(ProcessId pid, const OperatingSystem& system) : pid_(pid), system_(system) {}
+  ProcessId processIdentifier() const override { return pid_; }
   std::optional<std::string> mainBundleIdentifier() const override { return Desktop::ownBundleID; }
+  OperatingSystem operatingSystem() const override { return system_; }
+
+ private:
+  ProcessId pid_;
+  const OperatingSystem& system_;
 };
 
-// The program's own application object: its policy is the one the workspace lists for it.
+struct Session;
+
+// The application object of one copy of the program: its policy is the one the workspace lists for that
+// copy's process. Once the process has exited, it does nothing.
 class SimApplication final : public Application {
  public:
-  explicit SimApplication(Model& model) : model_(model) {}
+  SimApplication(Session& session, AppRecord& process) : session_(session), process_(process) {}
   void setDelegate(ApplicationDelegate* delegate) override { delegate_ = delegate; }
-  void setActivationPolicy(ActivationPolicy policy) override { model_.own().spec.policy = policy; }
+  // Leaving the regular policy while in front hands the front back to the app that had it before.
+  void setActivationPolicy(ActivationPolicy policy) override;
+  void activateIgnoringOtherApps() override;
   // The process would end here: whoever drives the desktop stops at terminationRequested().
   void terminate() override;
+  ApplicationDelegate* delegate() const { return delegate_; }
   bool terminationRequested() const { return terminationRequested_; }
 
  private:
-  Model& model_;
+  Session& session_;
+  AppRecord& process_;
   ApplicationDelegate* delegate_ = nullptr;
   bool terminationRequested_ = false;
 };

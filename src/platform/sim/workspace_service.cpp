@@ -1,5 +1,7 @@
 #include "platform/sim/workspace_service.h"
 
+#include <string>
+
 #include "platform/sim/session.h"
 
 namespace dowsel::platform::sim {
@@ -19,6 +21,9 @@ class SimRunningApplication final : public RunningApplication {
   bool activate() override {
     const auto session = session_.lock();
     if (!session || app_->terminated) return false;
+    std::string line = "activated pid ";
+    line += std::to_string(app_->spec.pid);
+    session->trace(line);
     session->workspace.activate(app_->spec.pid);
     return true;
   }
@@ -89,10 +94,28 @@ ObservationToken SimWorkspace::addObserver(WorkspaceEvent event, Handler handler
 
 void SimWorkspace::removeObserver(ObservationToken token) { observers_.erase(token); }
 
+void SimWorkspace::openURL(const URL& url) {
+  std::string line = "opened ";
+  line += url.text;
+  session_.trace(line);
+}
+
+void SimWorkspace::selectFile(const std::string& path) {
+  std::string line = "revealed ";
+  line += path;
+  session_.trace(line);
+}
+
+std::optional<std::string> SimWorkspace::accessibilityPaneAddress() const {
+  return "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
+}
+
 void SimWorkspace::activate(std::optional<ProcessId> pid) {
-  session_.model.frontmost = pid;
-  if (!pid) return;
-  if (const AppRecord* app = session_.model.running(*pid)) session_.model.bringToFront(*app);
+  Model& model = session_.model;
+  AppRecord* app = pid ? model.running(*pid) : nullptr;
+  if (app != nullptr && model.frontmost != pid) app->frontmostBefore = model.frontmost;
+  model.frontmost = pid;
+  if (app != nullptr) model.bringToFront(*app);
 }
 
 void SimWorkspace::launch(const AppSpec& spec) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ class SimWorkspace final : public Workspace {
   ObservationToken addObserver(WorkspaceEvent event,
                                std::function<void(const WorkspaceNotification&)> handler) override;
   void removeObserver(ObservationToken token) override;
+  // Only traced: no application on the desktop stands for what opens the URL or shows the file.
+  void openURL(const URL& url) override;
+  void selectFile(const std::string& path) override;
+  std::optional<std::string> accessibilityPaneAddress() const override;
 
   // The app, or none, becomes frontmost; an app's windows come in front of all others.
   void activate(std::optional<ProcessId> pid);
