@@ -35,7 +35,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   log("Dowsel");
   detail("log file: " + Log::path());
 
-  mainMenu_ = mainMenu();
+  mainMenu_ = buildMainMenu();
 
   // No other first-run marker: a missing settings file is the first run.
   if (Config::writeTemplateIfMissing()) {

@@ -2,7 +2,7 @@
 
 namespace dowsel {
 
-MainMenu mainMenu() {
+MainMenu buildMainMenu() {
   using Target = MainMenu::Target;
   const MainMenu::Item separator{};
   return MainMenu{{

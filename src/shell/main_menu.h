@@ -27,6 +27,6 @@ struct MainMenu {
   std::vector<Menu> menus;  // the application menu, then Edit
 };
 
-MainMenu mainMenu();
+MainMenu buildMainMenu();
 
 }  // namespace dowsel

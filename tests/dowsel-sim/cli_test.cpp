@@ -98,6 +98,44 @@ TEST_F(DowselSimProgram, RunTimeErrorsNameTheCommandAndWhatIsMissing) {
             "s.dsim:3: ax: window \"w\" has no close button\n");
 }
 
+TEST_F(DowselSimProgram, TheShellsRunTimeErrorsSayWhatIsNotThere) {
+  const struct {
+    std::string script;
+    std::string error;
+  } cases[] = {
+      {"menu-choose \"Quit Dowsel\"\n", "s.dsim:1: menu-choose: Dowsel has not started\n"},
+      {"show window\n", "s.dsim:1: show window: Dowsel has not started\n"},
+      {"start\nmenu-choose \"Dowsel is off\"\n",
+       "s.dsim:2: menu-choose: the menu has no enabled item \"Dowsel is off\"\n"},
+      {"start\nmenu-choose \"Recent\"\n", "s.dsim:2: menu-choose: the menu has no enabled item \"Recent\"\n"},
+      {"start\nmain-menu Copy\n", "s.dsim:2: main-menu: the application menu has no item \"Copy\"\n"},
+      {"start\nui live on\n", "s.dsim:2: ui: the settings window is not open\n"},
+      {"start\ntab apps\n", "s.dsim:2: tab: the settings window is not open\n"},
+      {"start\nmain-menu \"Settings…\"\nui add-app cancel\n",
+       "s.dsim:3: ui: that control is on the apps tab, not on general\n"},
+      {"start\nmain-menu \"Settings…\"\nui button \"Terms\"\n",
+       "s.dsim:3: ui button: no button \"Terms\" on the general tab\n"},
+      {"app 300 com.apple.finder Finder\nstart\nmain-menu \"Settings…\"\ntab apps\nui never-quit com.apple.finder "
+       "off\n",
+       "s.dsim:5: ui never-quit: the box of \"com.apple.finder\" is disabled\n"},
+      {"start\nmain-menu \"Settings…\"\ntab apps\nui never-quit com.x on\n",
+       "s.dsim:4: ui never-quit: no row for \"com.x\"\n"},
+      {"start\nanswer Later\nmenu-choose \"Check for Updates…\"\nwait 1\n",
+       "s.dsim:4: answer \"Later\": the alert has no such button ([OK] [Open Changelog])\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = run("run s.dsim", c.script);
+    EXPECT_EQ(o.status, 2) << c.script;
+    EXPECT_EQ(o.err, c.error) << c.script;
+  }
+}
+
+TEST_F(DowselSimProgram, QuittingDowselEndsTheReplay) {
+  const Outcome o = run("run s.dsim", "start\ntrace desktop\nmenu-choose \"Quit Dowsel\"\nshow icon\nwait 1\n");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_TRUE(o.out.ends_with("\n» terminating\n")) << o.out;
+}
+
 TEST_F(DowselSimProgram, CheckRunsNothing) {
   const Outcome o = run("check s.dsim --home h", "start\nat 5\nat 2\nshow ax-calls\n");
   EXPECT_EQ(o.status, 0);

@@ -27,7 +27,7 @@ class AppDelegateTest : public ::testing::Test {
   // As the program's entry does: accessory mode, then the delegate, then the launch.
   void launch() {
     desktop.runDue();
-    delegate = AppDelegate::install(session.platform());
+    delegate = AppDelegate::install(session.platform(), {});
     delegate->applicationDidFinishLaunching();
     desktop.runDue();
   }

@@ -39,7 +39,7 @@ TEST(AppRows, CaseAndAccentsAsideThenAccentsDecide) {
       {"apple", "Banana"},   // case aside
       {"Zebra", "zoo"},      // not by the byte order, where capitals come first
       {"resume", "résumé"},  // the same letters: the plain one first
-      {"résumé", "rested"},  // an accent never sorts after "z"
+      {"résumé", "rhythm"},  // an accent never sorts after "z"
       {"Øresund", "Peter"},  // letters with strokes go with their base letter
       {"Straße", "Strasz"},  // ß reads as ss
       {"Ålesund", "Berlin"},

@@ -21,6 +21,7 @@ class ExitingApplication final : public platform::Application {
   void setDelegate(platform::ApplicationDelegate* delegate) override { delegate_ = delegate; }
   void setActivationPolicy(platform::ActivationPolicy) override {}
   void activateIgnoringOtherApps() override {}
+  void hide() override {}
   void terminate() override {
     if (delegate_) delegate_->applicationWillTerminate();
     std::exit(0);
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
     desktop.addApplication({.pid = 900, .bundleID = platform::sim::Desktop::ownBundleID, .name = "Dowsel"});
     desktop.runDue();
   }
-  const auto delegate = dowsel::AppDelegate::install(bound);
+  const auto delegate = dowsel::AppDelegate::install(bound, {});
   // Handing over happens in the launch, before anything is logged; quitting, at any moment after it.
   if (way == "terminate") delegate->applicationDidFinishLaunching();
   for (int i = 1; i <= lines; ++i) dowsel::log("line " + std::to_string(i));

@@ -46,7 +46,7 @@ class FilesTest : public ::testing::Test {
  protected:
   void launch() {
     desktop.runDue();
-    delegate = std::make_unique<AppDelegate>(session.platform());
+    delegate = AppDelegate::install(session.platform(), {});
     delegate->applicationDidFinishLaunching();
     addNotes(501);
   }

@@ -106,8 +106,6 @@ std::optional<sim::AttributeOverride> attributeOverride(const AxAnswer& answer) 
   return std::visit(Visitor{}, answer);
 }
 
-}  // namespace
-
 // The settings window of a replay: nothing to draw, only the moments it shows to trace.
 class ReplayWindow final : public SettingsWindowView {
  public:

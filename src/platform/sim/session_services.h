@@ -91,6 +91,8 @@ class SimApplication final : public Application {
   // Leaving the regular policy while in front hands the front back to the app that had it before.
   void setActivationPolicy(ActivationPolicy policy) override;
   void activateIgnoringOtherApps() override;
+  // The program's only window is not on the simulated screen: nothing to hide.
+  void hide() override {}
   // The process would end here: whoever drives the desktop stops at terminationRequested().
   void terminate() override;
   ApplicationDelegate* delegate() const { return delegate_; }
