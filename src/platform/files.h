@@ -40,5 +40,7 @@ class FileSystem {
 };
 
 std::string joinPath(std::string_view folder, std::string_view component);
+// The path's last component, trailing slashes aside ("/Applications/Mail.app/" gives "Mail.app").
+std::string lastPathComponent(std::string_view path);
 
 }  // namespace dowsel::platform

@@ -19,13 +19,6 @@ std::string withoutAppExtension(std::string name) {
   return name;
 }
 
-std::string lastComponent(const std::string& path) {
-  std::string trimmed = path;
-  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-  const auto slash = trimmed.rfind('/');
-  return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
-}
-
 }  // namespace
 
 void MainWindowController::reloadApps(const Config& config) {
@@ -90,7 +83,7 @@ void MainWindowController::addApp() {
       const std::optional<std::string> bundleID = self->platform_.bundles->bundleIdentifierAt(path);
       // An identifier a settings line cannot hold would be left out of the file without a word.
       if (!bundleID || !Config::canHoldIdentifier(*bundleID)) {
-        log("could not read a bundle identifier from " + lastComponent(path));
+        log("could not read a bundle identifier from " + platform::lastPathComponent(path));
         continue;
       }
       bundleIDs.push_back(*bundleID);

@@ -201,6 +201,19 @@ TEST_F(ConfigFile, InvalidUtf8FileGivesTheDefaults) {
   EXPECT_EQ(Config::load(), Config());
 }
 
+// A change saved over a file that reads as the defaults only because it cannot be read would lose it.
+TEST_F(ConfigFile, AChangeIsReadOnlyFromAFileThatCanBeRead) {
+  EXPECT_EQ(Config::loadIfReadable(), Config()) << "no file: the defaults, to be saved";
+  writeFile("live = false\n");
+  ASSERT_TRUE(Config::loadIfReadable());
+  EXPECT_FALSE(Config::loadIfReadable()->live);
+  writeFile("live = false\n# caf\xe9\n");
+  EXPECT_EQ(Config::loadIfReadable(), std::nullopt);
+  platform.files.removeFile(Config::path());
+  platform.files.createDirectory(Config::path());
+  EXPECT_EQ(Config::loadIfReadable(), std::nullopt);
+}
+
 struct SaveCase {
   const char* name;
   Config config;
@@ -294,6 +307,10 @@ TEST_F(ConfigFile, SaveLeavesOutIdentifiersThatWouldNotReadBackAsThemselves) {
   expected.armed.clear();
   EXPECT_EQ(Config::load(), expected);
   EXPECT_NE(fileText().find("\n# Nothing armed"), std::string::npos);
+
+  // The same test before an identifier goes in: the Apps tab skips what save() would leave out.
+  for (const std::string& id : unwritable) EXPECT_FALSE(Config::canHoldIdentifier(id)) << id;
+  for (const char* id : {"com.good", "*", "com.apple.Music"}) EXPECT_TRUE(Config::canHoldIdentifier(id)) << id;
 }
 
 const std::string templateText =

@@ -13,15 +13,6 @@ namespace {
 constexpr const char* timedOut = "The request timed out.";
 constexpr const char* ownResources = "/Applications/Dowsel.app/Contents/Resources/";
 
-// What the file manager shows for a path: its last component, trailing slashes aside.
-std::string lastComponent(std::string_view path) {
-  const auto end = path.find_last_not_of('/');
-  if (end == std::string_view::npos) return std::string(path.substr(0, 1));
-  const auto slash = path.rfind('/', end);
-  const auto start = slash == std::string_view::npos ? 0 : slash + 1;
-  return std::string(path.substr(start, end + 1 - start));
-}
-
 std::string indented(std::string_view text) {
   std::string line = "  ";
   line += text;
@@ -133,7 +124,7 @@ std::optional<std::string> SimBundles::bundleIdentifierAt(const std::string& pat
   return found->bundleID;
 }
 
-std::string SimBundles::displayNameAt(const std::string& path) const { return lastComponent(path); }
+std::string SimBundles::displayNameAt(const std::string& path) const { return lastPathComponent(path); }
 
 std::optional<std::string> SimBundles::applicationPathFor(const std::string& bundleID) const {
   const auto found =
