@@ -29,17 +29,15 @@ class CloseButtonFrames {
   std::size_t size() const { return frames_.size(); }
 
   // Stops at the second rectangle that contains p: telling one hit from several is all the click path needs.
+  // The first loop is the whole of a miss, so it is kept as bare as a scan can be.
   CloseButtonHit hit(platform::Point p) const {
-    CloseButtonHit result;
-    for (std::size_t i = 0; i < frames_.size(); ++i) {
-      if (!frames_[i].contains(p)) continue;
-      if (result.first) {
-        result.overlapped = true;
-        break;
-      }
-      result.first = windows_[i];
-    }
-    return result;
+    const std::size_t n = frames_.size();
+    std::size_t first = 0;
+    while (first < n && !frames_[first].contains(p)) ++first;
+    if (first == n) return {};
+    std::size_t second = first + 1;
+    while (second < n && !frames_[second].contains(p)) ++second;
+    return {windows_[first], second < n};
   }
   // Every window whose rectangle contains p, with that rectangle, in slot order.
   std::vector<std::pair<WindowRef, platform::Rect>> allHits(platform::Point p) const;
