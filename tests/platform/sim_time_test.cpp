@@ -58,6 +58,37 @@ TEST_F(SimTimeTest, AStepOfTheTimeOfDayMovesNoDuration) {
   EXPECT_EQ(desktop.now(), at(2));
 }
 
+// A clock a test moves by hand, standing for the wall clock a watched session follows.
+class HandClock final : public Clock {
+ public:
+  TimePoint now() const override { return TimePoint::fromEpoch(up_.sinceEpoch()); }
+  Instant uptime() const override { return up_; }
+  std::string timeOfDay(TimePoint) const override { return ""; }
+  void move(Duration d) { up_ = up_ + d; }
+
+ private:
+  Instant up_ = Instant::fromEpoch(Duration::seconds(1000));
+};
+
+TEST_F(SimTimeTest, FollowingRealTimeTheQueueRunsWhatTheClockHasReached) {
+  HandClock wall;
+  int scheduled = 0;
+  desktop.advanceTo(at(2));
+  desktop.followRealTime(wall, [&] { ++scheduled; });
+  EXPECT_EQ(desktop.now(), at(2)) << "the session's time goes on from where it was";
+  queue().asyncAfter(Duration::seconds(1), step("later"));
+  EXPECT_EQ(scheduled, 1);
+  EXPECT_EQ(desktop.nextDue(), at(3));
+
+  wall.move(Duration::seconds(0.5));
+  desktop.runDue();
+  EXPECT_TRUE(ran.empty());
+  wall.move(Duration::seconds(0.6));
+  desktop.runDue();
+  EXPECT_EQ(ran, std::vector<std::string>{"later@3100000"}) << "a step sees the time it really runs at";
+  EXPECT_EQ(desktop.nextDue(), std::nullopt);
+}
+
 TEST_F(SimTimeTest, TimerTicksUntilInvalidatedFromItsOwnTick) {
   int ticks = 0;
   std::unique_ptr<Timer> timer;

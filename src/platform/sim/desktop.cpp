@@ -49,6 +49,12 @@ void Desktop::advanceTo(Instant t) { state_->session->time.advanceTo(t); }
 void Desktop::stepTimeOfDay(Duration d) { state_->session->time.stepTimeOfDay(d); }
 void Desktop::runDue() { advanceTo(now()); }
 
+void Desktop::followRealTime(const Clock& clock, std::function<void()> scheduled) {
+  state_->session->time.followRealTime(clock, std::move(scheduled));
+}
+
+std::optional<Instant> Desktop::nextDue() const { return state_->session->time.nextDue(); }
+
 void Desktop::setConsoleSink(std::function<void(std::string_view)> sink) {
   state_->session->console.setSink(std::move(sink));
 }

@@ -92,6 +92,11 @@ class Desktop {
   void stepTimeOfDay(Duration d);
   // Runs what is due now (queued notifications, events), without moving the clock.
   void runDue();
+  // Real time, for a session people watch: the clock follows `clock`'s uptime from now on, a hung app's call
+  // really blocks, and `scheduled` hears of every step queued, so that an event loop can call runDue() when
+  // nextDue() comes. Tests never do this.
+  void followRealTime(const Clock& clock, std::function<void()> scheduled);
+  std::optional<Instant> nextDue() const;
 
   // Where the program's standard error goes (called on the log's thread). Default: discarded.
   void setConsoleSink(std::function<void(std::string_view)> sink);

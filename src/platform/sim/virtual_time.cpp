@@ -1,7 +1,9 @@
 #include "platform/sim/virtual_time.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace dowsel::platform::sim {
 namespace {
@@ -15,7 +17,19 @@ TimePoint VirtualTime::now() const {
 }
 
 Instant VirtualTime::uptime() const {
+  if (realClock_) return Instant::fromEpoch(realClock_->uptime() - realStart_);
   return Instant::fromEpoch(Duration::microseconds(nowUs_.load(std::memory_order_relaxed)));
+}
+
+void VirtualTime::followRealTime(const Clock& clock, std::function<void()> scheduled) {
+  realStart_ = clock.uptime() - uptime().sinceEpoch();
+  realClock_ = &clock;
+  onScheduled_ = std::move(scheduled);
+}
+
+std::optional<Instant> VirtualTime::nextDue() const {
+  if (steps_.empty()) return std::nullopt;
+  return Instant::fromEpoch(Duration::microseconds(steps_.begin()->first.first));
 }
 
 void VirtualTime::stepTimeOfDay(Duration d) { timeOfDayOffsetUs_.fetch_add(d.inMicroseconds()); }
@@ -40,6 +54,7 @@ void VirtualTime::asyncAfter(Duration delay, std::function<void()> step) {
 
 void VirtualTime::scheduleAt(Instant due, std::function<void()> step) {
   steps_.emplace(std::pair(due.sinceEpoch().inMicroseconds(), scheduled_++), std::move(step));
+  if (onScheduled_) onScheduled_();
 }
 
 void VirtualTime::advanceTo(Instant t) {
@@ -56,7 +71,13 @@ void VirtualTime::advanceTo(Instant t) {
   if (target > nowUs_.load()) nowUs_.store(target);
 }
 
-void VirtualTime::jump(Duration d) { nowUs_.fetch_add(std::max(d, Duration()).inMicroseconds()); }
+void VirtualTime::jump(Duration d) {
+  if (realClock_) {
+    std::this_thread::sleep_for(std::chrono::microseconds(std::max(d, Duration()).inMicroseconds()));
+    return;
+  }
+  nowUs_.fetch_add(std::max(d, Duration()).inMicroseconds());
+}
 
 void VirtualTime::clear() {
   // Dropping a step may schedule another (a destructor that cleans up); drop those too.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -32,6 +33,13 @@ class VirtualTime final : public Clock, public MainQueue {
   void jump(Duration d);
   // The time of day is corrected by d (either way); durations go on undisturbed.
   void stepTimeOfDay(Duration d);
+
+  // Real time, for a session people watch: from now on the clock is `clock`'s uptime (counted from this
+  // moment), a call that blocks really blocks, and `scheduled` is told whenever a step is queued, so that an
+  // event loop can run the steps as they fall due (advanceTo(uptime())).
+  void followRealTime(const Clock& clock, std::function<void()> scheduled);
+  // When the first queued step falls due; none when nothing is queued.
+  std::optional<Instant> nextDue() const;
   // Drops every queued step, so their captures go while the rest of the desktop still stands.
   void clear();
 
@@ -39,6 +47,9 @@ class VirtualTime final : public Clock, public MainQueue {
   // Read by the log's thread when it stamps lines.
   std::atomic<std::int64_t> nowUs_{0};
   std::atomic<std::int64_t> timeOfDayOffsetUs_{0};
+  const Clock* realClock_ = nullptr;
+  Instant realStart_;
+  std::function<void()> onScheduled_;
   // Keyed by (due, order of scheduling): first scheduled runs first on ties.
   std::map<std::pair<std::int64_t, std::uint64_t>, std::function<void()>> steps_;
   std::uint64_t scheduled_ = 0;
