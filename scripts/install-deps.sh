@@ -3,7 +3,7 @@
 # Usage: scripts/install-deps.sh [extra package ...]
 set -euo pipefail
 
-packages=(g++ cmake ninja-build libgtest-dev libgmock-dev "$@")
+packages=(g++ cmake ninja-build libgtest-dev libgmock-dev qt6-base-dev qt6-svg-dev "$@")
 
 missing=()
 for p in "${packages[@]}"; do
