@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/config.h"
+#include "long_settings.h"
 #include "paired_times.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_files.h"
@@ -29,11 +30,7 @@ class ConfigScene {
     if (kind == SettingsFile::templateText) {
       Config::writeTemplateIfMissing();
     } else {
-      // The longest files are the program's own saves of long lists: 90 armed and 92 excluded apps.
-      Config config;
-      for (int i = 0; i < 90; ++i) config.armed.insert("com.example.armed-app-" + std::to_string(i));
-      for (int i = 0; i < 92; ++i) config.excluded.insert("org.example.excluded.Application" + std::to_string(i));
-      config.save();
+      saveLongSettings();
     }
   }
   ~ConfigScene() { platform::unbind(platform_); }

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/posix/autostart_login_item.h"
+#include "platform/posix/host_bundles.h"
+#include "platform/posix/host_clock.h"
+#include "platform/posix/host_process_info.h"
+#include "platform/posix/posix_files.h"
+#include "platform/qt/desktop_workspace.h"
+#include "platform/qt/qt_application.h"
+#include "platform/qt/qt_desktop_services.h"
+#include "platform/qt/real_time_driver.h"
+#include "platform/sim/desktop.h"
+
+namespace dowsel::app {
+
+// Where the desktop program keeps what is its own on this machine.
+struct DesktopFolders {
+  platform::posix::Environment environment;  // the user's home and XDG folders: settings, log, login item
+  std::string programPath;                   // what the login item starts
+  std::string resourceFolder;                // the menu-bar images
+};
+
+// Everything the desktop program binds: the host's files, clock, standard error and login item, Qt's event loop
+// and services, and — since Linux has no Accessibility API for this job — the simulated desktop for applications,
+// windows, accessibility and mouse events, running in real time.
+class DesktopPlatform {
+ public:
+  DesktopPlatform(const DesktopFolders& folders, platform::ConsoleStream& console);
+  DesktopPlatform(const DesktopPlatform&) = delete;
+  DesktopPlatform& operator=(const DesktopPlatform&) = delete;
+
+  const platform::Platform& platform() const { return platform_; }
+  platform::sim::Desktop& desktop() { return desktop_; }
+  platform::qt::QtApplication& application() { return application_; }
+
+ private:
+  // The program's own process is the simulated desktop's (so the engine leaves it alone); the system it
+  // reports is the real one.
+  class Process final : public platform::ProcessInfo {
+   public:
+    explicit Process(const platform::ProcessInfo& simulated) : simulated_(simulated) {}
+    platform::ProcessId processIdentifier() const override { return simulated_.processIdentifier(); }
+    std::optional<std::string> mainBundleIdentifier() const override { return simulated_.mainBundleIdentifier(); }
+    platform::OperatingSystem operatingSystem() const override { return host_.operatingSystem(); }
+
+   private:
+    const platform::ProcessInfo& simulated_;
+    platform::posix::HostProcessInfo host_;
+  };
+
+  // The program's own bundle is the real one; the applications on disk are the simulated desktop's.
+  class Bundles final : public platform::Bundles {
+   public:
+    Bundles(std::string resourceFolder, const platform::Bundles& simulated)
+        : own_(std::move(resourceFolder)), simulated_(simulated) {}
+    std::optional<std::string> mainBundleInfo(const std::string& key) const override {
+      return own_.mainBundleInfo(key);
+    }
+    std::optional<std::string> mainBundleResource(const std::string& name, const std::string& ext) const override {
+      return own_.mainBundleResource(name, ext);
+    }
+    std::optional<std::string> bundleIdentifierAt(const std::string& path) const override {
+      return simulated_.bundleIdentifierAt(path);
+    }
+    std::string displayNameAt(const std::string& path) const override { return simulated_.displayNameAt(path); }
+    std::optional<std::string> applicationPathFor(const std::string& bundleID) const override {
+      return simulated_.applicationPathFor(bundleID);
+    }
+
+   private:
+    platform::posix::HostBundles own_;
+    const platform::Bundles& simulated_;
+  };
+
+  platform::sim::Desktop desktop_;
+  platform::posix::HostClock clock_;
+  platform::posix::PosixFileSystem files_;
+  platform::posix::AutostartLoginItem loginItem_;
+  Process process_;
+  Bundles bundles_;
+  platform::qt::QtApplication application_;
+  platform::qt::DesktopWorkspace workspace_;
+  platform::qt::MessageBoxAlerts alerts_;
+  platform::qt::FileDialogOpenPanel openPanel_;
+  platform::qt::ClipboardPasteboard pasteboard_;
+  platform::Platform platform_;
+  std::unique_ptr<platform::qt::RealTimeDriver> driver_;
+};
+
+}  // namespace dowsel::app

@@ -1,0 +1,31 @@
+#include "platform/qt/qt_application.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace dowsel::platform::qt {
+namespace {
+constexpr const char* ownWindowProperty = "dowselOwnWindow";
+}  // namespace
+
+void QtApplication::setDelegate(ApplicationDelegate* delegate) {
+  delegate_ = delegate;
+  simulated_.setDelegate(delegate);
+}
+
+void QtApplication::markOwnWindow(QWidget& window) { window.setProperty(ownWindowProperty, true); }
+
+void QtApplication::hide() {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->property(ownWindowProperty).toBool()) window->hide();
+  }
+}
+
+void QtApplication::terminate() {
+  if (terminating_) return;
+  terminating_ = true;
+  if (delegate_) delegate_->applicationWillTerminate();
+  QApplication::quit();
+}
+
+}  // namespace dowsel::platform::qt

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/process.h"
+
+class QWidget;
+
+namespace dowsel::platform::qt {
+
+// The program's application object in the desktop program: its policy and activation are the simulated
+// desktop's own process's (so the playground's Dock shows it while its window is open), and terminate: ends
+// Qt's event loop after the delegate's last words.
+class QtApplication final : public Application {
+ public:
+  explicit QtApplication(Application& simulated) : simulated_(simulated) {}
+
+  void setDelegate(ApplicationDelegate* delegate) override;
+  void setActivationPolicy(ActivationPolicy policy) override { simulated_.setActivationPolicy(policy); }
+  void activateIgnoringOtherApps() override { simulated_.activateIgnoringOtherApps(); }
+  // The program's own windows leave the screen; the playground is the desktop, not one of them.
+  void hide() override;
+  void terminate() override;
+
+  // Marks a window as the program's own, for hide().
+  static void markOwnWindow(QWidget& window);
+
+ private:
+  Application& simulated_;
+  ApplicationDelegate* delegate_ = nullptr;
+  bool terminating_ = false;
+};
+
+}  // namespace dowsel::platform::qt

@@ -1,0 +1,70 @@
+#include "platform/qt/qt_desktop_services.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLayout>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace dowsel::platform::qt {
+namespace {
+
+QString text(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+std::size_t MessageBoxAlerts::runModal(const Alert& alert) {
+  QMessageBox box(QApplication::activeWindow());
+  box.setWindowTitle("Dowsel");
+  box.setText(text(alert.messageText));
+  box.setInformativeText(text(alert.informativeText));
+  std::vector<QPushButton*> buttons;
+  if (alert.buttons.empty()) {
+    buttons.push_back(box.addButton(QMessageBox::Ok));
+  } else {
+    for (const std::string& title : alert.buttons) buttons.push_back(box.addButton(text(title), QMessageBox::AcceptRole));
+  }
+  box.setDefaultButton(buttons.front());
+  box.exec();
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    if (box.clickedButton() == buttons[i]) return i;
+  }
+  return 0;  // closed without a button: the default
+}
+
+void FileDialogOpenPanel::begin(const OpenPanelRequest& request,
+                                std::function<void(std::optional<std::vector<std::string>>)> completion) {
+  auto* dialog = new QFileDialog(QApplication::activeWindow(), text(request.title), text(request.directory));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  // Qt's own dialog: the platform's one could not carry the message above the files.
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setFileMode(request.allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  dialog->setLabelText(QFileDialog::Accept, text(request.prompt));
+  // Applications are bundles whose names end in ".app"; on this desktop they are plain files.
+  if (!request.allowedContentTypes.empty()) dialog->setNameFilter("Applications (*.app)");
+  if (!request.message.empty()) {
+    if (auto* layout = dialog->layout()) layout->addWidget(new QLabel(text(request.message), dialog));
+  }
+  if (dialog->parentWidget()) dialog->setWindowModality(Qt::WindowModal);
+  QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, completion = std::move(completion)](int result) {
+    if (result != QDialog::Accepted) return completion(std::nullopt);
+    std::vector<std::string> paths;
+    for (const QString& path : dialog->selectedFiles()) paths.push_back(path.toStdString());
+    completion(std::move(paths));
+  });
+  dialog->open();
+}
+
+void ClipboardPasteboard::clearContents() { QApplication::clipboard()->clear(); }
+
+void ClipboardPasteboard::setString(const std::string& s) { QApplication::clipboard()->setText(text(s)); }
+
+std::optional<std::string> ClipboardPasteboard::string() const {
+  const QString contents = QApplication::clipboard()->text();
+  if (contents.isNull()) return std::nullopt;
+  return contents.toStdString();
+}
+
+}  // namespace dowsel::platform::qt

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/alerts.h"
+#include "platform/open_panel.h"
+#include "platform/pasteboard.h"
+
+namespace dowsel::platform::qt {
+
+// NSAlert as a QMessageBox: the buttons in order, the first the default.
+class MessageBoxAlerts final : public Alerts {
+ public:
+  std::size_t runModal(const Alert& alert) override;
+};
+
+// NSOpenPanel as a QFileDialog, shown window-modal over the program's active window when it has one.
+class FileDialogOpenPanel final : public OpenPanel {
+ public:
+  void begin(const OpenPanelRequest& request,
+             std::function<void(std::optional<std::vector<std::string>> chosen)> completion) override;
+};
+
+// The general pasteboard as the desktop's clipboard.
+class ClipboardPasteboard final : public Pasteboard {
+ public:
+  void clearContents() override;
+  void setString(const std::string& text) override;
+  std::optional<std::string> string() const override;
+};
+
+}  // namespace dowsel::platform::qt
