@@ -19,7 +19,8 @@ class DesktopWorkspace final : public Workspace {
   std::vector<RunningApplicationRef> runningApplicationsWithBundleIdentifier(const std::string& bundleID) override {
     return applications_.runningApplicationsWithBundleIdentifier(bundleID);
   }
-  ObservationToken addObserver(WorkspaceEvent event, std::function<void(const WorkspaceNotification&)> handler) override {
+  ObservationToken addObserver(WorkspaceEvent event,
+                               std::function<void(const WorkspaceNotification&)> handler) override {
     return applications_.addObserver(event, std::move(handler));
   }
   void removeObserver(ObservationToken token) override { applications_.removeObserver(token); }

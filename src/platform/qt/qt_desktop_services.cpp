@@ -24,7 +24,8 @@ std::size_t MessageBoxAlerts::runModal(const Alert& alert) {
   if (alert.buttons.empty()) {
     buttons.push_back(box.addButton(QMessageBox::Ok));
   } else {
-    for (const std::string& title : alert.buttons) buttons.push_back(box.addButton(text(title), QMessageBox::AcceptRole));
+    for (const std::string& title : alert.buttons)
+      buttons.push_back(box.addButton(text(title), QMessageBox::AcceptRole));
   }
   box.setDefaultButton(buttons.front());
   box.exec();
