@@ -130,6 +130,16 @@ TEST_F(DowselSimProgram, TheShellsRunTimeErrorsSayWhatIsNotThere) {
   }
 }
 
+TEST_F(DowselSimProgram, SaysWhatItIsAndHowToUseIt) {
+  const Outcome help = run("--help", "");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("usage: dowsel-sim run FILE|- [--home DIR]\n")) << help.out;
+  const Outcome version = run("--version", "");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(version.out.starts_with("dowsel-sim ")) << version.out;
+  EXPECT_NE(version.out.find(" (build "), std::string::npos) << version.out;
+}
+
 TEST_F(DowselSimProgram, QuittingDowselEndsTheReplay) {
   const Outcome o = run("run s.dsim", "start\ntrace desktop\nmenu-choose \"Quit Dowsel\"\nshow icon\nwait 1\n");
   EXPECT_EQ(o.status, 0);

@@ -9,10 +9,12 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "platform/build_info.h"
 #include "platform/posix/temporary_folder.h"
 #include "script_parser.h"
 #include "session.h"
@@ -29,7 +31,15 @@ constexpr int exitScript = 2;
 
 constexpr const char* usage =
     "usage: dowsel-sim run FILE|- [--home DIR]\n"
-    "       dowsel-sim check FILE|-\n";
+    "       dowsel-sim check FILE|-\n"
+    "       dowsel-sim --help | --version\n";
+
+constexpr const char* help =
+    "Replays a session script (.dsim) on a simulated Mac desktop in virtual time and prints what Dowsel logs.\n"
+    "  run FILE      replay it (FILE may be - for standard input)\n"
+    "  check FILE    only parse it and report its errors\n"
+    "  --home DIR    keep the session's settings and log in DIR (missing or empty)\n"
+    "The language: tools/dowsel-sim/LANGUAGE.md. Exit status: 0 done, 2 a script error, 1 anything else.\n";
 
 struct Arguments {
   std::string verb;
@@ -143,6 +153,15 @@ int run(const Arguments& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--help") {
+    std::cout << usage << "\n" << help;
+    return exitOK;
+  }
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::cout << "dowsel-sim " << dowsel::platform::buildinfo::version << " (build "
+              << dowsel::platform::buildinfo::build << ")\n";
+    return exitOK;
+  }
   const auto arguments = parseArguments(argc, argv);
   if (!arguments) {
     std::cerr << usage;
