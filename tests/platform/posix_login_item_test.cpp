@@ -20,7 +20,9 @@ class AutostartEntry : public ::testing::Test {
 TEST_F(AutostartEntry, RegisteringWritesTheDesktopEntry) {
   AutostartLoginItem item(files.autostartDirectory(), "/opt/dowsel/bin/dowsel");
   EXPECT_EQ(item.registerMainApp(), std::nullopt);
-  const std::string expected = "[Desktop Entry]\nType=Application\nName=Dowsel\nExec=/opt/dowsel/bin/dowsel\n";
+  const std::string expected =
+      "[Desktop Entry]\nType=Application\nName=Dowsel\nComment=Quits an app when you close its last window\n"
+      "Exec=/opt/dowsel/bin/dowsel\nIcon=dowsel\nTerminal=false\n";
   EXPECT_EQ(files.readFile(home / ".config/autostart/dowsel.desktop"), expected);
   EXPECT_EQ(item.registerMainApp(), std::nullopt);  // again: replaced, not duplicated
   EXPECT_EQ(files.readFile(home / ".config/autostart/dowsel.desktop"), expected);
@@ -106,7 +108,8 @@ class ExecLine : public ::testing::TestWithParam<ExecCase> {};
 
 TEST_P(ExecLine, QuotesAndEscapesThePath) {
   const std::string entry = AutostartLoginItem::desktopEntry(GetParam().path);
-  EXPECT_EQ(entry.substr(entry.find("Exec=")), std::string("Exec=") + GetParam().exec + "\n");
+  const auto exec = entry.find("\nExec=") + 1;
+  EXPECT_EQ(entry.substr(exec, entry.find('\n', exec) - exec), std::string("Exec=") + GetParam().exec);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ExecLine,

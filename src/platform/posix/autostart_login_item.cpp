@@ -91,8 +91,11 @@ bool isHidden(std::string_view entry) {
 AutostartLoginItem::AutostartLoginItem(std::string autostartDirectory, std::string programPath)
     : autostartDirectory_(std::move(autostartDirectory)), programPath_(std::move(programPath)) {}
 
+// Named, described and drawn as the program's own desktop entry is (packaging/dowsel.desktop).
 std::string AutostartLoginItem::desktopEntry(const std::string& programPath) {
-  return "[Desktop Entry]\nType=Application\nName=Dowsel\nExec=" + execValue(programPath) + "\n";
+  return "[Desktop Entry]\nType=Application\nName=Dowsel\nComment=Quits an app when you close its last window\n"
+         "Exec=" +
+         execValue(programPath) + "\nIcon=dowsel\nTerminal=false\n";
 }
 
 std::string AutostartLoginItem::entryPath() const { return joinPath(autostartDirectory_, "dowsel.desktop"); }
