@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/utf8.h"
+
 namespace dowsel {
 namespace {
 
@@ -26,23 +28,18 @@ constexpr std::string_view latinBase[] = {
 constexpr char32_t latinFirst = 0xC0;
 constexpr char32_t latinLast = 0x17F;
 
-// The code points of well-formed UTF-8; a stray byte stands for itself.
+// The code points of a name; a byte that starts no well-formed sequence stands for itself.
 std::u32string codePoints(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   std::u32string points;
   for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80         ? 1
-                               : lead >> 5 == 0x6  ? 2
-                               : lead >> 4 == 0xE  ? 3
-                               : lead >> 3 == 0x1E ? 4
-                                                   : 1;
-    if (length == 1 || i + length > text.size()) {
-      points.push_back(lead);
-      ++i;
+    const std::size_t length = bytes[i] < 0x80 ? 1 : platform::utf8::sequenceLength(bytes + i, text.size() - i);
+    if (length <= 1) {
+      points.push_back(bytes[i++]);
       continue;
     }
-    char32_t point = lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) point = point << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    char32_t point = bytes[i] & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) point = point << 6 | (bytes[i + k] & 0x3F);
     points.push_back(point);
     i += length;
   }
