@@ -1,0 +1,201 @@
+// The settings window's Activity, Help and About tabs.
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScrollArea>
+#include <QStringList>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "ui/images.h"
+#include "ui/layout.h"
+#include "ui/settings_window.h"
+
+namespace dowsel::ui {
+namespace {
+
+// Activity columns and their widths. The last takes what the window leaves (nearly its 170 at the first size), as a
+// table view's last column does, so that nothing scrolls sideways.
+const QStringList activityColumns = {QStringLiteral("Time"), QStringLiteral("Application"), QStringLiteral("Closed by"),
+                                     QStringLiteral("Result")};
+const std::vector<int> activityWidths = {70, 170, 150};
+
+const std::vector<std::pair<QString, QString>> questions = {
+    {QStringLiteral("Nothing quits when I close a window"),
+     QStringLiteral("The usual cause is Accessibility, which macOS grants to nothing by default.")},
+    {QStringLiteral("It worked, then stopped after an update"),
+     QStringLiteral("macOS ties that permission to the app’s signature, so a new build can look like different "
+                    "software. Remove Dowsel from the Accessibility list with the – button, then add it back with +.")},
+    {QStringLiteral("An app I want left alone keeps quitting"),
+     QStringLiteral("Add it on the Apps tab, or click the menu bar dot while that app is in front and choose "
+                    "“Never quit”.")},
+    {QStringLiteral("An app takes several seconds to disappear"),
+     QStringLiteral("That’s the app closing itself down. Mail takes about ten seconds even when you quit it by hand.")},
+    {QStringLiteral("I want to close one window without quitting"),
+     QStringLiteral("Hold Shift while you click the red dot.")},
+};
+
+// Qt 6.4 cannot ask the system font for digits of one width; a fixed-pitch font keeps the times in line.
+QFont timeFont() {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font.setPixelSize(11);
+  return font;
+}
+
+}  // namespace
+
+QWidget* SettingsWindow::buildActivity() {
+  activityTable_ = new QTableWidget(0, static_cast<int>(activityColumns.size()));
+  activityTable_->setObjectName(QStringLiteral("activityTable"));
+  activityTable_->setFrameShape(QFrame::NoFrame);
+  activityTable_->setHorizontalHeaderLabels(activityColumns);
+  for (std::size_t column = 0; column < activityWidths.size(); ++column) {
+    activityTable_->horizontalHeader()->resizeSection(static_cast<int>(column), activityWidths[column]);
+  }
+  activityTable_->horizontalHeader()->setStretchLastSection(true);
+  activityTable_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  activityTable_->verticalHeader()->hide();
+  activityTable_->verticalHeader()->setDefaultSectionSize(24);
+  activityTable_->setAlternatingRowColors(true);
+  activityTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  activityTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  return activityTable_;
+}
+
+void SettingsWindow::redrawActivity() {
+  const std::vector<MainWindowController::ActivityRow>& rows = controller_.activityRows();
+  activityTable_->setRowCount(static_cast<int>(rows.size()));
+  const QFont font = systemFont(11);
+  const QFont time = timeFont();
+  for (int i = 0; i < activityTable_->rowCount(); ++i) {
+    const MainWindowController::ActivityRow& row = rows[static_cast<std::size_t>(i)];
+    const QColor colour = activityTable_->palette().color(colourRole(row.primary ? Tone::primary : Tone::secondary));
+    const std::array<const std::string*, 4> cells = {&row.time, &row.app, &row.cause, &row.outcome};
+    for (std::size_t column = 0; column < cells.size(); ++column) {
+      auto* item = new QTableWidgetItem(text(*cells[column]));
+      item->setFont(column == 0 ? time : font);
+      item->setForeground(colour);
+      activityTable_->setItem(i, static_cast<int>(column), item);
+    }
+  }
+}
+
+QWidget* SettingsWindow::buildHelp() {
+  auto* page = new QWidget;
+  QVBoxLayout* layout = stack(page, 10, QMargins(20, 20, 20, 20));
+  layout->addWidget(label(QStringLiteral("Is Dowsel working?"), 17, QFont::DemiBold, Tone::primary));
+
+  for (int i = 0; i < 3; ++i) {  // the controller's three checks
+    const QString name = QStringLiteral("checkRow%1").arg(i);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    auto* icon = new QLabel;
+    icon->setObjectName(name + QStringLiteral("Icon"));
+    icon->setFixedSize(18, 18);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    QLabel* title = label(QString(), 13, QFont::Medium, Tone::primary);
+    title->setObjectName(name + QStringLiteral("Title"));
+    texts->addWidget(title);
+    QLabel* detail = label(QString(), 11, QFont::Normal, Tone::secondary, 2);
+    detail->setObjectName(name + QStringLiteral("Detail"));
+    texts->addLayout(withPreferredWidth(detail, 400, Qt::AlignLeft));
+    row->addLayout(texts, 1);
+    layout->addLayout(row);
+    checkRows_.push_back({icon, title, detail});
+  }
+
+  // The first three buttons act on the checks; the others reach support.
+  const std::size_t buttons = controller_.buttons("help").size();
+  QHBoxLayout* actions = buttonRow("help", 0, 3, 10, ButtonStyle::push);
+  actions->addStretch();
+  layout->addLayout(actions);
+  addSeparator(layout);
+
+  layout->addWidget(heading(QStringLiteral("If something still isn’t right")));
+  for (const auto& [question, answer] : questions) {
+    auto* pair = new QVBoxLayout;
+    pair->setSpacing(1);
+    pair->addWidget(label(question, 12, QFont::Medium, Tone::primary));
+    pair->addLayout(withPreferredWidth(label(answer, 11, QFont::Normal, Tone::secondary, 4), 470, Qt::AlignLeft));
+    layout->addLayout(pair);
+  }
+  addSeparator(layout);
+
+  QHBoxLayout* contact = buttonRow("help", 3, buttons, 10, ButtonStyle::push);
+  contact->addStretch();
+  layout->addLayout(contact);
+  layout->addWidget(note(QStringLiteral(
+      "Copy Diagnostics puts everything needed to look into a problem on the clipboard. Paste it into your email.")));
+  layout->addStretch();
+  return scrollable(page);
+}
+
+void SettingsWindow::redrawHelp() {
+  const std::vector<MainWindowController::Check>& checks = controller_.checks();
+  for (std::size_t i = 0; i < std::min(checks.size(), checkRows_.size()); ++i) {
+    checkRows_[i].icon->setPixmap(checkMark(checks[i].holds, devicePixelRatioF()));
+    checkRows_[i].title->setText(text(checks[i].title));
+    checkRows_[i].detail->setText(text(checks[i].detail));
+  }
+}
+
+QWidget* SettingsWindow::buildAbout() {
+  auto* page = new QWidget;
+  // Spacing 6 unless an item asks for more after it, as a stack view's custom spacing does. Labels span the
+  // stack with their text centred; rows centre what they hold.
+  QVBoxLayout* layout = stack(page, 0, QMargins(20, 32, 20, 24));
+  const auto add = [layout](QWidget* item, int spaceAfter = 6) {
+    layout->addWidget(item);
+    layout->addSpacing(spaceAfter);
+  };
+  const auto addRow = [layout](QHBoxLayout* row, int spaceAfter) {
+    layout->addLayout(row);
+    layout->addSpacing(spaceAfter);
+  };
+  const auto centredButtons = [](QHBoxLayout* row) {
+    row->insertStretch(0);
+    row->addStretch();
+    return row;
+  };
+  const auto centred = [](QLabel* label) {
+    label->setAlignment(Qt::AlignHCenter);
+    return label;
+  };
+
+  auto* icon = new QLabel;
+  icon->setFixedSize(128, 128);
+  icon->setPixmap(applicationIcon(128, devicePixelRatioF()));
+  layout->addWidget(icon, 0, Qt::AlignHCenter);
+  layout->addSpacing(6);
+  add(centred(label(QStringLiteral("Dowsel"), 30, QFont::DemiBold, Tone::primary)));
+  versionLabel_ = centred(label(QString(), 12, QFont::Normal, Tone::secondary));
+  versionLabel_->setObjectName(QStringLiteral("versionLabel"));
+  add(versionLabel_, 16);
+  QLabel* blurb = centred(
+      label(QStringLiteral("Quits an app when you close its last window, so nothing sits in the Dock doing nothing."),
+            12, QFont::Normal, Tone::secondary));
+  addRow(withPreferredWidth(blurb, 380, Qt::AlignHCenter), 22);
+
+  // The first three buttons are the site's links.
+  const std::size_t buttons = controller_.buttons("about").size();
+  addRow(centredButtons(buttonRow("about", 0, 3, 14, ButtonStyle::link)), 20);
+  addRow(centredButtons(buttonRow("about", 3, buttons, 10, ButtonStyle::push)), 24);
+  systemLabel_ = centred(label(QString(), 11, QFont::Normal, Tone::secondary));
+  systemLabel_->setObjectName(QStringLiteral("systemLabel"));
+  add(systemLabel_, 18);
+  QLabel* footnote = centred(label(
+      QStringLiteral("Requires Accessibility access. Not sandboxed, so it cannot be sold through the Mac App Store."),
+      10, QFont::Normal, Tone::secondary));
+  layout->addLayout(withPreferredWidth(footnote, 400, Qt::AlignHCenter));
+  layout->addStretch();
+  return scrollable(page);
+}
+
+}  // namespace dowsel::ui

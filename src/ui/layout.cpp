@@ -1,0 +1,77 @@
+#include "ui/layout.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace dowsel::ui {
+
+QPalette::ColorRole colourRole(Tone tone) {
+  return tone == Tone::primary ? QPalette::WindowText : QPalette::PlaceholderText;
+}
+
+QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+QFont systemFont(int points, QFont::Weight weight) {
+  QFont font = QApplication::font();
+  font.setPixelSize(points);
+  font.setWeight(weight);
+  return font;
+}
+
+QLabel* label(const QString& text, int points, QFont::Weight weight, Tone tone, int lines) {
+  auto* label = new QLabel(text);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  label->setFont(systemFont(points, weight));
+  label->setForegroundRole(colourRole(tone));
+  label->setMaximumHeight(QFontMetrics(label->font()).lineSpacing() * lines);
+  return label;
+}
+
+QLabel* heading(const QString& text) { return label(text, 13, QFont::DemiBold, Tone::primary); }
+
+QLabel* note(const QString& text) { return label(text, 11, QFont::Normal, Tone::secondary); }
+
+QHBoxLayout* withPreferredWidth(QLabel* label, int width, Qt::Alignment alignment) {
+  label->setMaximumWidth(width);
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  // The label grows first, up to its width; the stretches take what is left.
+  if (alignment & Qt::AlignHCenter) row->addStretch(0);
+  row->addWidget(label, 1);
+  row->addStretch(0);
+  return row;
+}
+
+QVBoxLayout* stack(QWidget* page, int spacing, const QMargins& insets) {
+  auto* layout = new QVBoxLayout(page);
+  layout->setSpacing(spacing);
+  layout->setContentsMargins(insets);
+  return layout;
+}
+
+void addSeparator(QBoxLayout* stack) {
+  auto* line = new QFrame;
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  stack->addWidget(line);
+}
+
+QScrollArea* scrollable(QWidget* page) {
+  auto* scroll = new QScrollArea;
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(page);
+  // setWidget() makes the page paint its background; the tab's shows through instead.
+  page->setAutoFillBackground(false);
+  scroll->viewport()->setAutoFillBackground(false);
+  return scroll;
+}
+
+}  // namespace dowsel::ui

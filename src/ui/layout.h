@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QFont>
+#include <QMargins>
+#include <QPalette>
+#include <QString>
+#include <string>
+
+class QBoxLayout;
+class QHBoxLayout;
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+class QWidget;
+
+namespace dowsel::ui {
+
+// The label colours: primary is the palette's WindowText, secondary its PlaceholderText.
+enum class Tone { primary, secondary };
+QPalette::ColorRole colourRole(Tone tone);
+
+QString text(const std::string& utf8);
+
+// The system font at a size in points. A point here is what it is on macOS, one device-independent pixel,
+// so the size is set in pixels: Qt's typographic points would grow with the screen's dots per inch while
+// the window's 580 × 560 do not.
+QFont systemFont(int points, QFont::Weight weight = QFont::Normal);
+
+// The label style of the tab layouts: plain text, not editable, wrapping at word boundaries, at most `lines`
+// lines.
+QLabel* label(const QString& text, int points, QFont::Weight weight, Tone tone, int lines = 3);
+QLabel* heading(const QString& text);  // 13 points, semibold, primary
+QLabel* note(const QString& text);     // 11 points, regular, secondary
+
+// A row holding the label at most `width` wide, where it wraps, at the row's leading edge (Qt::AlignLeft) or
+// centred (Qt::AlignHCenter). Aligned in a stack instead, a wrapping label would shrink to Qt's guess of its
+// width.
+QHBoxLayout* withPreferredWidth(QLabel* label, int width, Qt::Alignment alignment);
+
+// A vertical stack laid out on `page`.
+QVBoxLayout* stack(QWidget* page, int spacing, const QMargins& insets);
+// A horizontal line across the stack, inside its insets.
+void addSeparator(QBoxLayout* stack);
+// The tab's view: the page in a vertically scrolling area without border or background, as wide as it.
+QScrollArea* scrollable(QWidget* page);
+
+}  // namespace dowsel::ui

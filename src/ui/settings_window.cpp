@@ -1,0 +1,220 @@
+// The settings window's frame and its General tab.
+
+#include "ui/settings_window.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSettings>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "ui/controls.h"
+#include "ui/images.h"
+#include "ui/layout.h"
+
+namespace dowsel::ui {
+namespace {
+
+const QString frameKey = QStringLiteral("DowselMainWindow");
+
+std::optional<MainWindowController::Button> buttonTitled(MainWindowController& controller, const std::string& tab,
+                                                         const std::string& title) {
+  for (MainWindowController::Button& button : controller.buttons(tab)) {
+    if (button.title == title) return std::move(button);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+SettingsWindow::SettingsWindow(MainWindowController& controller, std::string stateFile)
+    : controller_(controller), stateFile_(std::move(stateFile)) {
+  setObjectName(QStringLiteral("settingsWindow"));
+  setWindowTitle(QStringLiteral("Dowsel"));
+  auto* content = new QVBoxLayout(this);
+  content->setContentsMargins(12, 12, 12, 12);
+  tabs_ = new QTabWidget;
+  tabs_->setObjectName(QStringLiteral("tabs"));
+  content->addWidget(tabs_);
+
+  const std::map<std::string, QWidget* (SettingsWindow::*)()> builders = {{"general", &SettingsWindow::buildGeneral},
+                                                                          {"apps", &SettingsWindow::buildApps},
+                                                                          {"activity", &SettingsWindow::buildActivity},
+                                                                          {"help", &SettingsWindow::buildHelp},
+                                                                          {"about", &SettingsWindow::buildAbout}};
+  for (const MainWindowController::Tab& tab : MainWindowController::tabs()) {
+    tabs_->addTab((this->*builders.at(tab.identifier))(), text(tab.label));
+  }
+  // Only a change the controller does not know of yet goes to it: redraw() selecting its tab comes back here.
+  connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+    const std::string& tab = MainWindowController::tabs().at(static_cast<std::size_t>(index)).identifier;
+    if (tab != controller_.selectedTab()) controller_.select(tab);
+  });
+
+  resize(580, 560);
+  if (!restoreGeometry(QSettings(text(stateFile_), QSettings::IniFormat).value(frameKey).toByteArray())) {
+    move(screen()->availableGeometry().center() - rect().center());
+  }
+}
+
+// Quitting with the window open saves here; closing it saves at once, before a new window could read it.
+SettingsWindow::~SettingsWindow() { saveFrame(); }
+
+void SettingsWindow::saveFrame() const {
+  QSettings(text(stateFile_), QSettings::IniFormat).setValue(frameKey, saveGeometry());
+}
+
+void SettingsWindow::show() {
+  QWidget::show();
+  raise();
+  activateWindow();
+}
+
+void SettingsWindow::closeEvent(QCloseEvent* event) {
+  saveFrame();
+  event->accept();
+  controller_.windowWillClose();
+}
+
+void SettingsWindow::redraw() {
+  const auto& tabs = MainWindowController::tabs();
+  const auto selected = std::find_if(tabs.begin(), tabs.end(), [this](const MainWindowController::Tab& tab) {
+    return tab.identifier == controller_.selectedTab();
+  });
+  tabs_->setCurrentIndex(static_cast<int>(selected - tabs.begin()));
+  redrawGeneral();
+  redrawApps();
+  redrawActivity();
+  redrawHelp();
+  versionLabel_->setText(text(controller_.about().versionLine));
+  systemLabel_->setText(text(controller_.about().systemLine));
+  redrawButtons();
+}
+
+QWidget* SettingsWindow::buildGeneral() {
+  auto* page = new QWidget;
+  QVBoxLayout* layout = stack(page, 14, QMargins(20, 20, 20, 20));
+
+  auto* header = new QHBoxLayout;
+  header->setSpacing(18);
+  auto* icon = new QLabel;
+  icon->setFixedSize(104, 104);
+  icon->setPixmap(applicationIcon(104, devicePixelRatioF()));
+  header->addWidget(icon, 0, Qt::AlignVCenter);
+  auto* names = new QVBoxLayout;
+  names->setSpacing(1);
+  names->addWidget(label(QStringLiteral("Dowsel"), 34, QFont::DemiBold, Tone::primary));
+  names->addWidget(
+      label(QStringLiteral("Quits an app when you close its last window."), 12, QFont::Normal, Tone::secondary));
+  header->addLayout(names, 1);
+  header->setAlignment(names, Qt::AlignVCenter);
+  layout->addLayout(header);
+  addSeparator(layout);
+
+  auto* switchRow = new QHBoxLayout;
+  switchRow->setSpacing(10);
+  liveSwitch_ = new Switch;
+  liveSwitch_->setObjectName(QStringLiteral("liveSwitch"));
+  connect(liveSwitch_, &QCheckBox::clicked, this, [this](bool on) { controller_.toggleLive(on); });
+  switchRow->addWidget(liveSwitch_);
+  statusLabel_ = label(QString(), 15, QFont::DemiBold, Tone::primary);
+  statusLabel_->setObjectName(QStringLiteral("statusLabel"));
+  switchRow->addWidget(statusLabel_, 1);
+  layout->addLayout(switchRow);
+  layout->addWidget(note(QStringLiteral(
+      "While Dowsel is off, nothing is ever quit. It keeps watching and recording, so the Activity tab still "
+      "shows what it would have done.")));
+  addSeparator(layout);
+
+  layout->addWidget(heading(QStringLiteral("Quit an app when")));
+  QStringList modes;
+  for (const std::string& mode : MainWindowController::modeLabels()) modes << text(mode);
+  modeControl_ = new SegmentedControl(modes);
+  modeControl_->setObjectName(QStringLiteral("modeControl"));
+  connect(modeControl_, &SegmentedControl::segmentClicked, this,
+          [this](int segment) { controller_.changeQuitMode(segment); });
+  layout->addWidget(modeControl_, 0, Qt::AlignLeft);
+  layout->addWidget(note(QStringLiteral(
+      "“Red dot” quits the app even when other windows are open, and leaves ⌘W closing windows without quitting.")));
+  addSeparator(layout);
+
+  layout->addWidget(heading(QStringLiteral("Close a window without quitting")));
+  escapeControl_ = new QComboBox;
+  escapeControl_->setObjectName(QStringLiteral("escapeControl"));
+  for (const std::string& item : MainWindowController::escapeItems()) escapeControl_->addItem(text(item));
+  connect(escapeControl_, &QComboBox::activated, this, [this](int item) { controller_.changeEscape(item); });
+  layout->addWidget(escapeControl_, 0, Qt::AlignLeft);
+  layout->addWidget(note(QStringLiteral(
+      "Option is offered but not recommended: macOS already uses ⌥-click on the red dot to close every window of "
+      "an app, which would leave it running with nothing on screen.")));
+  addSeparator(layout);
+
+  loginItemBox_ = new QCheckBox;
+  loginItemBox_->setObjectName(QStringLiteral("loginItemBox"));
+  connect(loginItemBox_, &QCheckBox::clicked, this, [this](bool ticked) { controller_.toggleLoginItem(ticked); });
+  layout->addWidget(loginItemBox_, 0, Qt::AlignLeft);
+  layout->addWidget(
+      note(QStringLiteral("Without this, Dowsel has to be opened from the Applications folder after every restart.")));
+  layout->addStretch();
+  return scrollable(page);
+}
+
+void SettingsWindow::redrawGeneral() {
+  const MainWindowController::General& general = controller_.general();
+  liveSwitch_->setChecked(general.liveSwitch);
+  statusLabel_->setText(text(general.statusLabel));
+  modeControl_->setSelected(general.modeSegment);
+  escapeControl_->setCurrentIndex(general.escapeItem);
+  loginItemBox_->setChecked(general.loginItemTicked);
+  loginItemBox_->setText(text(general.loginItemTitle));
+}
+
+QHBoxLayout* SettingsWindow::buttonRow(const std::string& tab, std::size_t first, std::size_t last, int spacing,
+                                       ButtonStyle style) {
+  const std::vector<MainWindowController::Button> buttons = controller_.buttons(tab);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(spacing);
+  for (std::size_t i = first; i < last; ++i) {
+    const std::string title = buttons.at(i).title;
+    QAbstractButton* button = nullptr;
+    if (style == ButtonStyle::link) {
+      // A tool button: a push button would be at least as wide as the style's smallest push button.
+      auto* link = new QToolButton;
+      link->setAutoRaise(true);
+      link->setCursor(Qt::PointingHandCursor);
+      QPalette palette = link->palette();
+      palette.setColor(QPalette::ButtonText, palette.color(QPalette::Link));
+      link->setPalette(palette);
+      button = link;
+    } else {
+      button = new QPushButton;
+    }
+    button->setText(text(title));
+    button->setObjectName(text(tab) + QStringLiteral("Button%1").arg(i));
+    connect(button, &QAbstractButton::clicked, this, [this, tab, title] {
+      if (const auto found = buttonTitled(controller_, tab, title)) found->action();
+    });
+    buttons_.push_back({tab, title, button});
+    row->addWidget(button);
+  }
+  return row;
+}
+
+void SettingsWindow::redrawButtons() {
+  for (const TabButton& button : buttons_) {
+    const auto found = buttonTitled(controller_, button.tab, button.title);
+    button.widget->setEnabled(found && found->enabled);
+  }
+}
+
+}  // namespace dowsel::ui

@@ -1,0 +1,170 @@
+#include "ui/status_item.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/activity.h"
+#include "core/config.h"
+#include "platform/posix/host_bundles.h"
+#include "shell/status_item_controller.h"
+#include "ui_fixture.h"
+
+namespace dowsel::simtest {
+namespace {
+
+class StatusItemTest : public UiTest {
+ protected:
+  // The menu-bar item's menu, opened: filled as the platform fills it.
+  QMenu* openMenu() {
+    QMenu* menu = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->objectName() == QStringLiteral("statusMenu")) menu = qobject_cast<QMenu*>(widget);
+    }
+    EXPECT_NE(menu, nullptr);
+    menu->close();
+    menu->popup(QPoint(0, 0));
+    return menu;
+  }
+
+  StatusItemController& controller() { return *delegate->statusItem(); }
+
+  // The row of the menu, or of a submenu, with this title.
+  static QAction* action(QMenu* menu, const QString& title) {
+    for (QAction* candidate : menu->actions()) {
+      if (candidate->text() == title) return candidate;
+      if (candidate->menu()) {
+        if (QAction* inside = action(candidate->menu(), title)) return inside;
+      }
+    }
+    return nullptr;
+  }
+};
+
+// The menu's actions, row for row, as the controller built them.
+void expectRows(const QMenu& menu, const std::vector<MenuRow>& rows) {
+  const QList<QAction*> actions = menu.actions();
+  ASSERT_EQ(actions.size(), static_cast<qsizetype>(rows.size()));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const MenuRow& row = rows[i];
+    const QAction& shown = *actions[static_cast<qsizetype>(i)];
+    SCOPED_TRACE(row.separator ? std::string("separator") : row.title);
+    EXPECT_EQ(shown.isSeparator(), row.separator);
+    if (row.separator) continue;
+    EXPECT_EQ(shown.text().toStdString(), row.title);
+    EXPECT_EQ(shown.isChecked(), row.checked);
+    EXPECT_EQ(shown.isEnabled(), row.enabled);
+    EXPECT_EQ(shown.shortcut().isEmpty(), row.keyEquivalent.empty());
+    ASSERT_EQ(shown.menu() != nullptr, !row.submenu.empty());
+    if (shown.menu()) expectRows(*shown.menu(), row.submenu);
+  }
+}
+
+TEST_F(StatusItemTest, EachOpeningShowsTheRowsBuiltForIt) {
+  QMenu* menu = openMenu();
+  expectRows(*menu, controller().menu());
+  EXPECT_EQ(action(menu, QStringLiteral("Settings…"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+  EXPECT_EQ(action(menu, QStringLiteral("Quit Dowsel"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  EXPECT_EQ(action(menu, QStringLiteral("Recent")), nullptr);
+
+  Activity::shared().record(
+      {platform::bound().clock->now(), "Preview", "com.apple.Preview", "red dot", 0, "quitting", true});
+  session.writeSettings({"live = false", "mode = red-dot"});
+  menu = openMenu();
+  expectRows(*menu, controller().menu());
+  EXPECT_NE(action(menu, QStringLiteral("Recent")), nullptr);
+  EXPECT_FALSE(action(menu, QStringLiteral("Dowsel is on"))->isChecked());
+}
+
+TEST_F(StatusItemTest, ChoosingARowRunsItsAction) {
+  struct Case {
+    QString title;
+    std::function<bool()> done;
+  };
+  const std::vector<Case> cases = {
+      {QStringLiteral("Dowsel is on"), [] { return !Config::load().live; }},
+      {QStringLiteral("The red dot is clicked"), [] { return Config::load().mode == Config::Mode::redDot; }},
+      {QStringLiteral("Start at login"), [this] { return desktop.loginItemRegistrations() == 1; }},
+      {QStringLiteral("Settings…"), [this] { return delegate->mainWindow() != nullptr; }},
+      {QStringLiteral("Quit Dowsel"), [this] { return desktop.ownTerminationRequested(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title.toStdString());
+    QAction* row = action(openMenu(), c.title);
+    ASSERT_NE(row, nullptr);
+    row->trigger();
+    settle();
+    EXPECT_TRUE(c.done());
+  }
+}
+
+class StatusItemViewTest : public UiTest {
+ protected:
+  // A menu-bar item of its own, on these bundles.
+  ui::StatusItem& item(platform::Bundles& bundles) {
+    platform::Platform withBundles = session.platform();
+    withBundles.bundles = &bundles;
+    Views views{{}, [this](StatusItemController& controller) -> std::unique_ptr<StatusItemView> {
+                  auto view = std::make_unique<ui::StatusItem>(controller);
+                  view_ = view.get();
+                  return view;
+                }};
+    controller_ = std::make_unique<StatusItemController>(withBundles, views);
+    return *view_;
+  }
+
+  ui::StatusItem* view_ = nullptr;
+  std::unique_ptr<StatusItemController> controller_;
+};
+
+TEST_F(StatusItemViewTest, TheBuiltImagesAreTemplatesAtBothDensities) {
+  platform::posix::HostBundles bundles(DOWSEL_RESOURCE_DIR);
+  for (const char* name : {"menubar-active", "menubar-paused"}) {
+    SCOPED_TRACE(name);
+    const std::optional<std::string> path = bundles.mainBundleResource(name, "png");
+    ASSERT_TRUE(path);
+    EXPECT_EQ(QImage(QString::fromStdString(*path)).size(), QSize(18, 18));
+    EXPECT_EQ(QImage(QString::fromStdString(std::string(DOWSEL_RESOURCE_DIR "/") + name + "@2x.png")).size(),
+              QSize(36, 36));
+  }
+
+  QSystemTrayIcon& tray = item(bundles).trayIcon();
+  EXPECT_EQ(tray.toolTip().toStdString(), controller_->icon().toolTip);
+  EXPECT_TRUE(tray.icon().isMask());
+  const QImage drawn = tray.icon().pixmap(QSize(18, 18)).toImage();
+  EXPECT_EQ(drawn.convertToFormat(QImage::Format_ARGB32),
+            QImage(QString::fromStdString(*controller_->icon().image)).convertToFormat(QImage::Format_ARGB32));
+  EXPECT_EQ(tray.icon().pixmap(QSize(18, 18), 2.0).size(), QSize(36, 36)) << "the @2x image on a dense screen";
+}
+
+TEST_F(StatusItemViewTest, AnImageThatWillNotLoadGivesWayToTheGlyph) {
+  QSystemTrayIcon& tray = item(*session.platform().bundles).trayIcon();
+  ASSERT_TRUE(controller_->icon().image) << "the simulated bundle names a file that is not there";
+  EXPECT_FALSE(tray.icon().isNull());
+  EXPECT_EQ(tray.toolTip().toStdString(), controller_->icon().toolTip);
+
+  session.writeSettings({"live = false"});
+  const qint64 before = tray.icon().cacheKey();
+  controller_->refreshIcon();
+  EXPECT_NE(tray.icon().cacheKey(), before);
+  EXPECT_EQ(tray.toolTip(), QStringLiteral("Dowsel — paused"));
+}
+
+TEST_F(StatusItemViewTest, AClickOnTheIconOpensTheMenu) {
+  ui::StatusItem& statusItem = item(*session.platform().bundles);
+  emit statusItem.trayIcon().activated(QSystemTrayIcon::Trigger);
+  EXPECT_TRUE(statusItem.menu().isVisible());
+  expectRows(statusItem.menu(), controller_->menu());
+}
+
+}  // namespace
+}  // namespace dowsel::simtest
