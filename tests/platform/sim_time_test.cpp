@@ -89,6 +89,37 @@ TEST_F(SimTimeTest, FollowingRealTimeTheQueueRunsWhatTheClockHasReached) {
   EXPECT_EQ(desktop.nextDue(), std::nullopt);
 }
 
+TEST_F(SimTimeTest, FollowingRealTimeFasterTheClockRunsThatManyTimesAsFast) {
+  const struct {
+    double speed;
+    double wallSeconds;        // the followed clock moves this far
+    std::int64_t nowUs;        // the session's clock then, from 2 s
+    std::int64_t untilFourUs;  // what the followed clock must still run until the session's 4 s
+  } cases[] = {
+      {1, 0.5, 2'500'000, 1'500'000},   {4, 0.25, 3'000'000, 250'000}, {4, 0.5, 4'000'000, 0},
+      {4, 0.6, 4'400'000, 0},           {3, 0, 2'000'000, 666'667},  // rounded up, so a timer armed for it never fires
+                                                                     // early
+      {0.5, 0.5, 2'250'000, 3'500'000},
+  };
+  for (const auto& c : cases) {
+    TempHome caseHome;
+    Desktop watched(caseHome.path());
+    HandClock wall;
+    watched.advanceTo(at(2));
+    watched.followRealTime(
+        wall, [] {}, c.speed);
+    wall.move(Duration::seconds(c.wallSeconds));
+    EXPECT_EQ(watched.now().sinceEpoch().inMicroseconds(), c.nowUs) << c.speed << " " << c.wallSeconds;
+    EXPECT_EQ(watched.realTimeUntil(at(4)).inMicroseconds(), c.untilFourUs) << c.speed << " " << c.wallSeconds;
+  }
+}
+
+TEST_F(SimTimeTest, WithoutRealTimeTheTimeUntilIsThePlainDifference) {
+  desktop.advanceTo(at(1));
+  EXPECT_EQ(desktop.realTimeUntil(at(3.5)), Duration::seconds(2.5));
+  EXPECT_EQ(desktop.realTimeUntil(at(0.5)), Duration());
+}
+
 TEST_F(SimTimeTest, TimerTicksUntilInvalidatedFromItsOwnTick) {
   int ticks = 0;
   std::unique_ptr<Timer> timer;
