@@ -100,6 +100,8 @@ class Desktop {
  public:
   static constexpr ProcessId ownPID = 77;
   static constexpr const char* ownBundleID = "app.dowsel.Dowsel";
+  // The one display; an event's own location counts from its bottom-left corner.
+  static constexpr Size mainDisplay{1920, 1080};
 
   // homeDirectory must exist; the program's files live below it by the Linux rules.
   explicit Desktop(std::string homeDirectory);
