@@ -92,14 +92,13 @@ TEST_F(SimTimeTest, FollowingRealTimeTheQueueRunsWhatTheClockHasReached) {
 TEST_F(SimTimeTest, FollowingRealTimeFasterTheClockRunsThatManyTimesAsFast) {
   const struct {
     double speed;
-    double wallSeconds;        // the followed clock moves this far
-    std::int64_t nowUs;        // the session's clock then, from 2 s
-    std::int64_t untilFourUs;  // what the followed clock must still run until the session's 4 s
+    double wall;       // the followed clock moves this far
+    double now;        // the session's clock then, from 2 s
+    double untilFour;  // what the followed clock must still run until the session's 4 s, rounded up (a timer
+                       // armed for it never fires early)
   } cases[] = {
-      {1, 0.5, 2'500'000, 1'500'000},   {4, 0.25, 3'000'000, 250'000}, {4, 0.5, 4'000'000, 0},
-      {4, 0.6, 4'400'000, 0},           {3, 0, 2'000'000, 666'667},  // rounded up, so a timer armed for it never fires
-                                                                     // early
-      {0.5, 0.5, 2'250'000, 3'500'000},
+      {1, 0.5, 2.5, 1.5}, {4, 0.25, 3, 0.25},  {4, 0.5, 4, 0},
+      {4, 0.6, 4.4, 0},   {3, 0, 2, 0.666667}, {0.5, 0.5, 2.25, 3.5},
   };
   for (const auto& c : cases) {
     TempHome caseHome;
@@ -108,9 +107,9 @@ TEST_F(SimTimeTest, FollowingRealTimeFasterTheClockRunsThatManyTimesAsFast) {
     watched.advanceTo(at(2));
     watched.followRealTime(
         wall, [] {}, c.speed);
-    wall.move(Duration::seconds(c.wallSeconds));
-    EXPECT_EQ(watched.now().sinceEpoch().inMicroseconds(), c.nowUs) << c.speed << " " << c.wallSeconds;
-    EXPECT_EQ(watched.realTimeUntil(at(4)).inMicroseconds(), c.untilFourUs) << c.speed << " " << c.wallSeconds;
+    wall.move(Duration::seconds(c.wall));
+    EXPECT_EQ(watched.now(), at(c.now)) << c.speed << " " << c.wall;
+    EXPECT_EQ(watched.realTimeUntil(at(4)), Duration::seconds(c.untilFour)) << c.speed << " " << c.wall;
   }
 }
 

@@ -8,7 +8,8 @@ RealTimeDriver::RealTimeDriver(sim::Desktop& desktop, const Clock& clock, double
   timer_.setSingleShot(true);
   timer_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&timer_, &QTimer::timeout, this, [this] { runDue(); });
-  desktop_.followRealTime(clock, [this] { rearm(); }, speed);
+  desktop_.followRealTime(
+      clock, [this] { rearm(); }, speed);
   rearm();
 }
 

@@ -1,6 +1,7 @@
 #include "screen.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace dowsel::playground {
