@@ -214,9 +214,9 @@ TEST(DesktopView, TheRedDotIsGreyWhenDisabledAndAbsentWithoutAButton) {
   } cases[] = {{Kind::normal, "red"}, {Kind::noFrame, "red"}, {Kind::disabled, "grey"}, {Kind::none, "title bar"}};
   for (const auto& c : cases) {
     Stage stage({960, 540});
-    platform::sim::WindowSpec spec = simtest::windowSpec("w", 501, "W", Rect{{100, 100}, {400, 300}});
-    spec.closeButton = c.kind;
-    stage.desktop.openWindow(spec);
+    platform::sim::WindowSpec window = simtest::windowSpec("w", 501, "W", Rect{{100, 100}, {400, 300}});
+    window.closeButton = c.kind;
+    stage.desktop.openWindow(window);
     stage.view.refresh();
     const QColor dot = stage.view.grab().toImage().pixelColor(57, 57);  // (115, 114) at half size
     const char* looks = dot.red() > 200 && dot.green() < 140   ? "red"

@@ -164,13 +164,13 @@ DesktopSnapshot Desktop::snapshot() const {
   const Model& model = state_->session->model;
   DesktopSnapshot snapshot;
   for (const auto& app : model.runningApps()) {
-    const AppSpec& spec = app->spec;
-    snapshot.apps.push_back({spec.pid, spec.bundleID, spec.name, spec.policy, spec.hung});
+    const AppSpec& process = app->spec;
+    snapshot.apps.push_back({process.pid, process.bundleID, process.name, process.policy, process.hung});
   }
   for (const WindowRecord* window : model.onScreen()) {
-    const WindowSpec& spec = window->spec;
-    snapshot.windows.push_back({spec.id, window->app->spec.pid, spec.title, window->frame, spec.subrole,
-                                spec.closeButton, static_cast<int>(window->sheets.size())});
+    const WindowSpec& opened = window->spec;
+    snapshot.windows.push_back({opened.id, window->app->spec.pid, opened.title, window->frame, opened.subrole,
+                                opened.closeButton, static_cast<int>(window->sheets.size())});
   }
   snapshot.frontmost = model.frontmost;
   return snapshot;

@@ -26,7 +26,7 @@ Playground::Playground(platform::sim::Desktop& desktop, QWidget* parent)
   newWindow_->setObjectName("newWindow");
   hung_->setObjectName("hung");
   for (const SampleApp& sample : apps_.catalogue()) {
-    app_->addItem(QString::fromStdString(*sample.spec.name), sample.spec.pid);
+    app_->addItem(QString::fromStdString(*sample.process.name), sample.process.pid);
   }
 
   auto* buttons = new QHBoxLayout;

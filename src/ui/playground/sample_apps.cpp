@@ -12,9 +12,9 @@ using platform::sim::Desktop;
 SampleApp sample(ProcessId pid, const char* bundleID, const char* name, const char* key, const char* newWindowTitle,
                  std::vector<SampleWindow> windows, bool quitsWithLastWindow = false) {
   SampleApp app;
-  app.spec.pid = pid;
-  app.spec.bundleID = bundleID;
-  app.spec.name = name;
+  app.process.pid = pid;
+  app.process.bundleID = bundleID;
+  app.process.name = name;
   app.key = key;
   app.newWindowTitle = newWindowTitle;
   app.quitsWithLastWindow = quitsWithLastWindow;
@@ -47,13 +47,13 @@ SampleApps::SampleApps(Desktop& desktop) : desktop_(desktop) {
 }
 
 void SampleApps::launchAll() {
-  for (const SampleApp& app : catalogue_) launch(app.spec.pid);
+  for (const SampleApp& app : catalogue_) launch(app.process.pid);
 }
 
 void SampleApps::launch(ProcessId pid) {
   const SampleApp* sample = app(pid);
   if (sample == nullptr || desktop_.isRunning(pid)) return;
-  desktop_.addApplication(sample->spec);
+  desktop_.addApplication(sample->process);
   for (const SampleWindow& window : sample->windows) open(*sample, window);
   desktop_.setFrontmost(pid);
 }
@@ -65,13 +65,13 @@ void SampleApps::openWindow(ProcessId pid) {
 }
 
 void SampleApps::open(const SampleApp& app, const SampleWindow& window) {
-  platform::sim::WindowSpec spec;
-  spec.id = app.key + "-" + std::to_string(++opened_[app.key]);
-  spec.pid = app.spec.pid;
-  spec.title = window.title;
-  spec.frame = window.frame;
-  desktop_.openWindow(spec);
-  if (window.unsaved) unsaved_.insert(spec.id);
+  platform::sim::WindowSpec opening;
+  opening.id = app.key + "-" + std::to_string(++opened_[app.key]);
+  opening.pid = app.process.pid;
+  opening.title = window.title;
+  opening.frame = window.frame;
+  desktop_.openWindow(opening);
+  if (window.unsaved) unsaved_.insert(opening.id);
 }
 
 void SampleApps::closeButtonPressed(const std::string& windowID) {
@@ -113,8 +113,8 @@ void SampleApps::sheetButtonPressed(const std::string& windowID, SheetButton but
 }
 
 const SampleApp* SampleApps::app(ProcessId pid) const {
-  const auto it =
-      std::find_if(catalogue_.begin(), catalogue_.end(), [pid](const SampleApp& app) { return app.spec.pid == pid; });
+  const auto it = std::find_if(catalogue_.begin(), catalogue_.end(),
+                               [pid](const SampleApp& app) { return app.process.pid == pid; });
   return it == catalogue_.end() ? nullptr : &*it;
 }
 

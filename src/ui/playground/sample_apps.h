@@ -19,7 +19,7 @@ struct SampleWindow {
 };
 
 struct SampleApp {
-  platform::sim::AppSpec spec;
+  platform::sim::AppSpec process;
   std::string key;                    // window ids are KEY-N
   std::string newWindowTitle;         // of the windows the user opens later, numbered
   bool quitsWithLastWindow = false;   // a one-window utility: closing that window quits it
