@@ -89,6 +89,36 @@ TEST_F(SimTimeTest, FollowingRealTimeTheQueueRunsWhatTheClockHasReached) {
   EXPECT_EQ(desktop.nextDue(), std::nullopt);
 }
 
+TEST_F(SimTimeTest, FollowingRealTimeFasterTheClockRunsThatManyTimesAsFast) {
+  const struct {
+    double speed;
+    double wall;       // the followed clock moves this far
+    double now;        // the session's clock then, from 2 s
+    double untilFour;  // what the followed clock must still run until the session's 4 s, rounded up (a timer
+                       // armed for it never fires early)
+  } cases[] = {
+      {1, 0.5, 2.5, 1.5}, {4, 0.25, 3, 0.25},  {4, 0.5, 4, 0},
+      {4, 0.6, 4.4, 0},   {3, 0, 2, 0.666667}, {0.5, 0.5, 2.25, 3.5},
+  };
+  for (const auto& c : cases) {
+    TempHome caseHome;
+    Desktop watched(caseHome.path());
+    HandClock wall;
+    watched.advanceTo(at(2));
+    watched.followRealTime(
+        wall, [] {}, c.speed);
+    wall.move(Duration::seconds(c.wall));
+    EXPECT_EQ(watched.now(), at(c.now)) << c.speed << " " << c.wall;
+    EXPECT_EQ(watched.realTimeUntil(at(4)), Duration::seconds(c.untilFour)) << c.speed << " " << c.wall;
+  }
+}
+
+TEST_F(SimTimeTest, WithoutRealTimeTheTimeUntilIsThePlainDifference) {
+  desktop.advanceTo(at(1));
+  EXPECT_EQ(desktop.realTimeUntil(at(3.5)), Duration::seconds(2.5));
+  EXPECT_EQ(desktop.realTimeUntil(at(0.5)), Duration());
+}
+
 TEST_F(SimTimeTest, TimerTicksUntilInvalidatedFromItsOwnTick) {
   int ticks = 0;
   std::unique_ptr<Timer> timer;

@@ -5,19 +5,13 @@
 #include <ostream>
 #include <string>
 
+#include "playback.h"
 #include "script.h"
 
 namespace dowsel::replay {
 
-// Why a replay stopped early.
-struct Failure {
-  int line = 0;
-  std::string message;
-  bool scriptError = true;  // the script asked for something impossible; otherwise the host failed us
-};
-
 // One session on a fresh simulated desktop, bound as the program's platform from construction
-// until the next binding. home must exist and hold neither settings nor log.
+// until the next binding, in virtual time. home must exist and hold neither settings nor log.
 class Session {
  public:
   Session(const std::string& home, std::ostream& out);

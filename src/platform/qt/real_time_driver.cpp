@@ -1,15 +1,15 @@
 #include "platform/qt/real_time_driver.h"
 
-#include <algorithm>
 #include <chrono>
 
 namespace dowsel::platform::qt {
 
-RealTimeDriver::RealTimeDriver(sim::Desktop& desktop, const Clock& clock) : desktop_(desktop) {
+RealTimeDriver::RealTimeDriver(sim::Desktop& desktop, const Clock& clock, double speed) : desktop_(desktop) {
   timer_.setSingleShot(true);
   timer_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&timer_, &QTimer::timeout, this, [this] { runDue(); });
-  desktop_.followRealTime(clock, [this] { rearm(); });
+  desktop_.followRealTime(
+      clock, [this] { rearm(); }, speed);
   rearm();
 }
 
@@ -20,7 +20,7 @@ void RealTimeDriver::rearm() {
     timer_.stop();
     return;
   }
-  const Duration wait = std::max(*due - desktop_.now(), Duration());
+  const Duration wait = desktop_.realTimeUntil(*due);
   // Rounded up, so that the timer never fires just before the step is due and has to be armed again.
   const auto milliseconds = std::chrono::milliseconds((wait.inMicroseconds() + 999) / 1000);
   if (timer_.isActive() && timer_.remainingTimeAsDuration() <= milliseconds) return;

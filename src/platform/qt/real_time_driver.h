@@ -12,7 +12,8 @@ namespace dowsel::platform::qt {
 // next, re-armed whenever a step is queued. Nothing polls: with nothing queued, nothing wakes.
 class RealTimeDriver final : public QObject {
  public:
-  RealTimeDriver(sim::Desktop& desktop, const Clock& clock);
+  // speed: the desktop's clock runs that many times as fast as `clock`, for a replay watched sped up.
+  RealTimeDriver(sim::Desktop& desktop, const Clock& clock, double speed = 1);
 
  private:
   void rearm();

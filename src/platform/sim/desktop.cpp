@@ -49,11 +49,12 @@ void Desktop::advanceTo(Instant t) { state_->session->time.advanceTo(t); }
 void Desktop::stepTimeOfDay(Duration d) { state_->session->time.stepTimeOfDay(d); }
 void Desktop::runDue() { advanceTo(now()); }
 
-void Desktop::followRealTime(const Clock& clock, std::function<void()> scheduled) {
-  state_->session->time.followRealTime(clock, std::move(scheduled));
+void Desktop::followRealTime(const Clock& clock, std::function<void()> scheduled, double speed) {
+  state_->session->time.followRealTime(clock, std::move(scheduled), speed);
 }
 
 std::optional<Instant> Desktop::nextDue() const { return state_->session->time.nextDue(); }
+Duration Desktop::realTimeUntil(Instant t) const { return state_->session->time.realTimeUntil(t); }
 
 void Desktop::setConsoleSink(std::function<void(std::string_view)> sink) {
   state_->session->console.setSink(std::move(sink));
@@ -157,6 +158,22 @@ std::optional<Rect> Desktop::closeButtonFrame(const std::string& windowID) const
   const WindowRecord* window = state_->session->model.window(windowID);
   if (window == nullptr) return std::nullopt;
   return window->closeButtonFrame();
+}
+
+DesktopSnapshot Desktop::snapshot() const {
+  const Model& model = state_->session->model;
+  DesktopSnapshot snapshot;
+  for (const auto& app : model.runningApps()) {
+    const AppSpec& process = app->spec;
+    snapshot.apps.push_back({process.pid, process.bundleID, process.name, process.policy, process.hung});
+  }
+  for (const WindowRecord* window : model.onScreen()) {
+    const WindowSpec& opened = window->spec;
+    snapshot.windows.push_back({opened.id, window->app->spec.pid, opened.title, window->frame, opened.subrole,
+                                opened.closeButton, static_cast<int>(window->sheets.size())});
+  }
+  snapshot.frontmost = model.frontmost;
+  return snapshot;
 }
 
 void Desktop::click(Point at, ModifierFlags modifiers) { state_->session->events.click(at, modifiers); }

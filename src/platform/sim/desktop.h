@@ -65,6 +65,34 @@ struct AttributeOverride {
   Value value = std::string();
 };
 
+// What is on the simulated screen at one moment, for drawing it: the model's own state, not what injected
+// answers make the accessibility reads say.
+struct DesktopSnapshot {
+  struct App {
+    ProcessId pid = 0;
+    std::optional<std::string> bundleID;
+    std::optional<std::string> name;
+    ActivationPolicy policy = ActivationPolicy::regular;
+    bool hung = false;
+    bool operator==(const App&) const = default;
+  };
+  struct Window {
+    std::string id;
+    ProcessId pid = 0;
+    std::string title;
+    Rect frame;
+    std::optional<std::string> subrole;
+    CloseButtonKind closeButton = CloseButtonKind::normal;
+    int sheets = 0;  // sheets up on it
+    bool operator==(const Window&) const = default;
+  };
+
+  std::vector<App> apps;        // running, in the workspace's order: Dowsel's own process first
+  std::vector<Window> windows;  // open, front to back
+  std::optional<ProcessId> frontmost;
+  bool operator==(const DesktopSnapshot&) const = default;
+};
+
 // A simulated macOS session on a virtual clock: a stand-in for the operating system that the
 // program reaches through platform() and that tests and the replayer drive through the rest.
 // Nothing sleeps; time moves only through advanceBy/advanceTo.
@@ -72,6 +100,8 @@ class Desktop {
  public:
   static constexpr ProcessId ownPID = 77;
   static constexpr const char* ownBundleID = "app.dowsel.Dowsel";
+  // The one display; an event's own location counts from its bottom-left corner.
+  static constexpr Size mainDisplay{1920, 1080};
 
   // homeDirectory must exist; the program's files live below it by the Linux rules.
   explicit Desktop(std::string homeDirectory);
@@ -92,11 +122,15 @@ class Desktop {
   void stepTimeOfDay(Duration d);
   // Runs what is due now (queued notifications, events), without moving the clock.
   void runDue();
-  // Real time, for a session people watch: the clock follows `clock`'s uptime from now on, a hung app's call
-  // really blocks, and `scheduled` hears of every step queued, so that an event loop can call runDue() when
-  // nextDue() comes. Tests never do this.
-  void followRealTime(const Clock& clock, std::function<void()> scheduled);
+  // Real time, for a session people watch: the clock follows `clock`'s uptime from now on, `speed` times as
+  // fast (a replay watched sped up), a hung app's call really blocks, and `scheduled` hears of every step
+  // queued, so that an event loop can call runDue() when nextDue() comes. Tests do this only with a clock of
+  // their own.
+  void followRealTime(const Clock& clock, std::function<void()> scheduled, double speed = 1);
   std::optional<Instant> nextDue() const;
+  // How long the followed clock must run for this one to reach t (rounded up to the microsecond); zero once it
+  // has. Without real time, the plain difference.
+  Duration realTimeUntil(Instant t) const;
 
   // Where the program's standard error goes (called on the log's thread). Default: discarded.
   void setConsoleSink(std::function<void(std::string_view)> sink);
@@ -134,6 +168,7 @@ class Desktop {
   std::optional<Rect> windowFrame(const std::string& windowID) const;
   // The close button sits at (x+8, y+6), 14 × 16, and moves with the window.
   std::optional<Rect> closeButtonFrame(const std::string& windowID) const;
+  DesktopSnapshot snapshot() const;
 
   // Events: the pointer moves to the point and every global left-mouse-down monitor gets the event.
   void click(Point at, ModifierFlags modifiers);

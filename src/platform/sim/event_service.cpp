@@ -1,5 +1,7 @@
 #include "platform/sim/event_service.h"
 
+#include "platform/sim/desktop.h"
+
 namespace dowsel::platform::sim {
 
 std::optional<MonitorToken> SimEvents::addGlobalMonitorForEventsMatchingMask(std::uint64_t mask, Handler handler) {
@@ -12,7 +14,7 @@ void SimEvents::removeMonitor(MonitorToken token) { monitors_.erase(token); }
 
 void SimEvents::click(Point at, ModifierFlags modifiers) {
   pointer_ = at;
-  const Event event{modifiers, {at.x, mainDisplay.height - at.y}};
+  const Event event{modifiers, {at.x, Desktop::mainDisplay.height - at.y}};
   for (const auto& [token, monitor] : monitors_) {
     if ((monitor.mask & leftMouseDownMask) == 0) continue;
     time_.async([this, token = token, handler = monitor.handler, event, at] {

@@ -13,9 +13,6 @@ namespace dowsel::platform::sim {
 // Global event monitors and the pointer.
 class SimEvents final : public Events {
  public:
-  // The event's own location counts from the bottom-left corner of this main display.
-  static constexpr Size mainDisplay{1920, 1080};
-
   explicit SimEvents(VirtualTime& time) : time_(time) {}
 
   std::optional<MonitorToken> addGlobalMonitorForEventsMatchingMask(std::uint64_t mask,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -17,14 +18,26 @@ TimePoint VirtualTime::now() const {
 }
 
 Instant VirtualTime::uptime() const {
-  if (realClock_) return Instant::fromEpoch(realClock_->uptime() - realStart_);
+  if (realClock_) {
+    const double elapsedUs = static_cast<double>((realClock_->uptime() - realStart_).inMicroseconds());
+    return sessionStart_ + Duration::microseconds(std::llround(elapsedUs * speed_));
+  }
   return Instant::fromEpoch(Duration::microseconds(nowUs_.load(std::memory_order_relaxed)));
 }
 
-void VirtualTime::followRealTime(const Clock& clock, std::function<void()> scheduled) {
-  realStart_ = clock.uptime() - uptime().sinceEpoch();
+void VirtualTime::followRealTime(const Clock& clock, std::function<void()> scheduled, double speed) {
+  sessionStart_ = uptime();
+  realStart_ = clock.uptime();
   realClock_ = &clock;
+  speed_ = speed;
   onScheduled_ = std::move(scheduled);
+}
+
+Duration VirtualTime::realTimeUntil(Instant t) const { return realTimeFor(t - uptime()); }
+
+Duration VirtualTime::realTimeFor(Duration d) const {
+  if (d <= Duration()) return Duration();
+  return Duration::microseconds(static_cast<std::int64_t>(std::ceil(static_cast<double>(d.inMicroseconds()) / speed_)));
 }
 
 std::optional<Instant> VirtualTime::nextDue() const {
@@ -73,7 +86,7 @@ void VirtualTime::advanceTo(Instant t) {
 
 void VirtualTime::jump(Duration d) {
   if (realClock_) {
-    std::this_thread::sleep_for(std::chrono::microseconds(std::max(d, Duration()).inMicroseconds()));
+    std::this_thread::sleep_for(std::chrono::microseconds(realTimeFor(d).inMicroseconds()));
     return;
   }
   nowUs_.fetch_add(std::max(d, Duration()).inMicroseconds());

@@ -35,20 +35,26 @@ class VirtualTime final : public Clock, public MainQueue {
   void stepTimeOfDay(Duration d);
 
   // Real time, for a session people watch: from now on the clock is `clock`'s uptime (counted from this
-  // moment), a call that blocks really blocks, and `scheduled` is told whenever a step is queued, so that an
-  // event loop can run the steps as they fall due (advanceTo(uptime())).
-  void followRealTime(const Clock& clock, std::function<void()> scheduled);
+  // moment) run `speed` times as fast, a call that blocks really blocks, and `scheduled` is told whenever a
+  // step is queued, so that an event loop can run the steps as they fall due (advanceTo(uptime())).
+  void followRealTime(const Clock& clock, std::function<void()> scheduled, double speed);
   // When the first queued step falls due; none when nothing is queued.
   std::optional<Instant> nextDue() const;
+  // The time `clock` must run for uptime() to reach t, rounded up; zero once it has.
+  Duration realTimeUntil(Instant t) const;
   // Drops every queued step, so their captures go while the rest of the desktop still stands.
   void clear();
 
  private:
+  Duration realTimeFor(Duration d) const;
+
   // Read by the log's thread when it stamps lines.
   std::atomic<std::int64_t> nowUs_{0};
   std::atomic<std::int64_t> timeOfDayOffsetUs_{0};
   const Clock* realClock_ = nullptr;
-  Instant realStart_;
+  Instant realStart_;     // the followed clock's uptime when following began
+  Instant sessionStart_;  // this clock's uptime then
+  double speed_ = 1;
   std::function<void()> onScheduled_;
   // Keyed by (due, order of scheduling): first scheduled runs first on ties.
   std::map<std::pair<std::int64_t, std::uint64_t>, std::function<void()>> steps_;
