@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QNetworkAccessManager>
+#include <functional>
+
+#include "platform/url_session.h"
+
+namespace dowsel::platform::qt {
+
+// HTTP over Qt. Make it, and start its tasks, on the thread that runs Qt's event loop: completions run there.
+// A body is read up to the update reply's cap and the transfer is abandoned past it. Destroying the session
+// ends what is still in flight: those completions run then, with a failure.
+class NetworkSession final : public URLSession {
+ public:
+  NetworkSession() = default;
+  ~NetworkSession() override;
+  NetworkSession(const NetworkSession&) = delete;
+  NetworkSession& operator=(const NetworkSession&) = delete;
+
+  void dataTask(const URLRequest& request, std::function<void(URLTaskResult)> completion) override;
+
+ private:
+  QNetworkAccessManager manager_;
+  bool closing_ = false;  // in the destructor: a cancellation now is ours, not the time-out's
+};
+
+}  // namespace dowsel::platform::qt
