@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,18 +11,23 @@
 #include "platform/posix/host_process_info.h"
 #include "platform/posix/posix_files.h"
 #include "platform/qt/desktop_workspace.h"
+#include "platform/qt/network_session.h"
 #include "platform/qt/qt_application.h"
 #include "platform/qt/qt_desktop_services.h"
 #include "platform/qt/real_time_driver.h"
+#include "platform/qt/single_instance.h"
 #include "platform/sim/desktop.h"
 
 namespace dowsel::app {
 
-// Where the desktop program keeps what is its own on this machine.
+// Where the desktop program keeps what is its own on this machine, and how it runs.
 struct DesktopFolders {
   platform::posix::Environment environment;  // the user's home and XDG folders: settings, log, login item
   std::string programPath;                   // what the login item starts
   std::string resourceFolder;                // the menu-bar images
+  std::string applicationsFolder;            // where the simulated desktop's application bundles lie
+  bool oneCopyPerUser = true;                // a played script is a world of its own, so it has none
+  double speed = 1;                          // of the simulated desktop's clock against real time
 };
 
 // Everything the desktop program binds: the host's files, clock, standard error and login item, Qt's event loop
@@ -29,13 +35,18 @@ struct DesktopFolders {
 // windows, accessibility and mouse events, running in real time.
 class DesktopPlatform {
  public:
-  DesktopPlatform(const DesktopFolders& folders, platform::ConsoleStream& console);
+  explicit DesktopPlatform(const DesktopFolders& folders);
+  ~DesktopPlatform();
   DesktopPlatform(const DesktopPlatform&) = delete;
   DesktopPlatform& operator=(const DesktopPlatform&) = delete;
 
   const platform::Platform& platform() const { return platform_; }
+  // Where the log's lines go besides the file; set before the platform is bound.
+  void setStandardError(platform::ConsoleStream& console) { platform_.standardError = &console; }
   platform::sim::Desktop& desktop() { return desktop_; }
   platform::qt::QtApplication& application() { return application_; }
+  // A later copy asked this one to come forward; calls of it before then do nothing.
+  void onReopen(std::function<void()> reopen) { reopen_ = std::move(reopen); }
 
  private:
   // The program's own process is the simulated desktop's (so the engine leaves it alone); the system it
@@ -84,6 +95,10 @@ class DesktopPlatform {
   Bundles bundles_;
   platform::qt::QtApplication application_;
   platform::qt::DesktopWorkspace workspace_;
+  std::function<void()> reopen_;
+  std::unique_ptr<platform::qt::SingleInstance> instance_;
+  std::unique_ptr<platform::qt::InstanceAwareWorkspace> instanceAwareWorkspace_;
+  platform::qt::NetworkSession network_;
   platform::qt::MessageBoxAlerts alerts_;
   platform::qt::FileDialogOpenPanel openPanel_;
   platform::qt::ClipboardPasteboard pasteboard_;

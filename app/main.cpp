@@ -1,17 +1,23 @@
 // dowsel: Dowsel in the system tray, over a live simulated Mac desktop shown in the playground.
 
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
+#include <QMenu>
+#include <QScreen>
 #include <QTimer>
-
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <variant>
 #include <vector>
 
+#include "applications_folder.h"
 #include "command_line.h"
 #include "core/log.h"
 #include "desktop_platform.h"
@@ -19,8 +25,12 @@
 #include "platform/posix/standard_error.h"
 #include "platform/posix/temporary_folder.h"
 #include "platform/qt/terminate_signals.h"
+#include "script_parser.h"
 #include "shell/app_delegate.h"
 #include "ui/images.h"
+#include "ui/playground/playground.h"
+#include "ui/playground/script_player.h"
+#include "ui/status_menu.h"
 #include "ui/views.h"
 
 namespace {
@@ -35,22 +45,68 @@ std::string existing(const fs::path& path) {
   return fs::exists(path, ec) ? path.string() : std::string();
 }
 
+fs::path self() {
+  std::error_code ec;
+  return fs::read_symlink("/proc/self/exe", ec);
+}
+
 // What "Start at login" starts: the installed program when there is one, else this very one.
 std::string programPath() {
   if (std::string installed = existing(DOWSEL_INSTALLED_PROGRAM); !installed.empty()) return installed;
-  std::error_code ec;
-  return fs::read_symlink("/proc/self/exe", ec).string();
+  return self().string();
 }
 
 // The menu-bar images: installed beside the program, or in the build tree.
 std::string resourceFolder() {
-  std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (std::string installed = existing(self.parent_path().parent_path() / "share/dowsel"); !installed.empty()) {
+  if (std::string installed = existing(self().parent_path().parent_path() / "share/dowsel"); !installed.empty()) {
     return installed;
   }
   return DOWSEL_RESOURCE_DIR;
 }
+
+// A script to play, read and parsed before anything starts; none and a message when it cannot be.
+std::optional<replay::Script> readScript(const std::string& file, std::string& problem) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  if (in) text << in.rdbuf();
+  if (!in || in.bad()) {
+    problem = "cannot read " + file;
+    return std::nullopt;
+  }
+  replay::ParseResult parsed = replay::parseScript(text.str(), file);
+  for (const replay::ScriptError& error : parsed.errors) problem += error.text() + "\n";
+  if (!parsed.errors.empty()) return std::nullopt;
+  return std::move(parsed.script);
+}
+
+// The tray's view of the icon, and the playground's menu-bar dot, drawn alike.
+class IconOnTwoScreens final : public StatusItemView {
+ public:
+  IconOnTwoScreens(std::unique_ptr<StatusItemView> tray, StatusItemController& item, playground::DesktopView& view)
+      : tray_(std::move(tray)), item_(item), view_(view) {}
+  void redrawIcon() override {
+    if (tray_) tray_->redrawIcon();
+    view_.setDowselActive(item_.icon().active);
+  }
+
+ private:
+  std::unique_ptr<StatusItemView> tray_;
+  StatusItemController& item_;
+  playground::DesktopView& view_;
+};
+
+// Ends the program, as Quit does, when the window it watches is closed.
+class ClosingEndsProgram final : public QObject {
+ public:
+  explicit ClosingEndsProgram(platform::Application& application) : application_(application) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close) application_.terminate();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  platform::Application& application_;
+};
 
 }  // namespace
 
@@ -68,6 +124,16 @@ int main(int argc, char** argv) {
     std::cerr << "dowsel: " << error->message << "\n" << app::usage;
     return exitUsage;
   }
+  const app::Launch& launch = std::get<app::Launch>(command);
+  std::optional<replay::Script> script;
+  if (launch.play) {
+    std::string problem;
+    script = readScript(*launch.play, problem);
+    if (!script) {
+      std::cerr << "dowsel: " << problem << (problem.ends_with('\n') ? "" : "\n");
+      return exitUsage;
+    }
+  }
 
   QApplication application(argc, argv);
   QApplication::setApplicationName("Dowsel");
@@ -75,16 +141,76 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(QIcon(ui::applicationIcon(256, 1)));
 
+  // A played script starts, as every session does, with no settings and no log: its own home, not the user's.
+  std::unique_ptr<platform::posix::TemporaryFolder> playedHome;
+  platform::posix::Environment environment = platform::posix::Environment::fromProcess();
+  if (script) {
+    playedHome = std::make_unique<platform::posix::TemporaryFolder>("dowsel-play");
+    environment = {playedHome->path(), std::nullopt, std::nullopt};
+  }
+  const std::string stateFolder =
+      environment.xdgStateHome.value_or(platform::joinPath(environment.home, ".local/state"));
+  const app::DesktopFolders folders{environment,      programPath(),
+                                    resourceFolder(), platform::joinPath(stateFolder, "Dowsel Applications"),
+                                    !script,          launch.speed};
+  app::DesktopPlatform desktop(folders);
+
+  playground::Playground playground(desktop.desktop());
   platform::posix::StandardErrorStream standardError;
-  const app::DesktopFolders folders{platform::posix::Environment::fromProcess(), programPath(), resourceFolder()};
-  app::DesktopPlatform desktop(folders, standardError);
+  playground::LogViewStream console(playground.log(), standardError);
+  desktop.setStandardError(console);
   platform::bind(desktop.platform());
   const platform::qt::TerminateSignals endingSignals(desktop.application());
+  app::furnishApplicationsFolder(desktop.desktop(), folders.applicationsFolder, playground.apps().catalogue());
 
-  std::unique_ptr<AppDelegate> delegate = AppDelegate::install(
-      desktop.platform(), ui::makeViews(platform::joinPath(desktop.platform().files->logsDirectory(), "Dowsel-state.ini")));
-  QTimer::singleShot(0, [&delegate] { delegate->applicationDidFinishLaunching(); });
+  // The views: Qt's, with the menu-bar dot mirrored on the playground, whose own menu bar opens the same menu
+  // where no system tray exists.
+  Views views = ui::makeViews(platform::joinPath(desktop.platform().files->logsDirectory(), "Dowsel-state.ini"));
+  StatusItemController* statusItem = nullptr;
+  views.statusItem = [tray = views.statusItem, &playground, &statusItem](StatusItemController& item) {
+    statusItem = &item;
+    return std::make_unique<IconOnTwoScreens>(tray(item), item, playground.desktopView());
+  };
+  QMenu playgroundMenu;
+  QObject::connect(&playground.desktopView(), &playground::DesktopView::openDowselMenu, &playground, [&](QPoint at) {
+    if (!statusItem) return;
+    if (playgroundMenu.isEmpty()) ui::attachStatusMenu(playgroundMenu, *statusItem);
+    playgroundMenu.popup(at);
+  });
+  // The playground is the desktop Dowsel runs on: closing it ends the program, the way Quit does.
+  ClosingEndsProgram closing(desktop.application());
+  playground.installEventFilter(&closing);
+
+  const auto startDowsel = [&desktop, &views] {
+    std::unique_ptr<AppDelegate> delegate = AppDelegate::install(desktop.platform(), views);
+    delegate->applicationDidFinishLaunching();
+    return delegate;
+  };
+  std::unique_ptr<AppDelegate> delegate;
+  std::unique_ptr<playground::ScriptPlayer> player;
+  if (script) {
+    player = std::make_unique<playground::ScriptPlayer>(
+        desktop.desktop(), std::move(*script),
+        replay::Playback::Host{startDowsel,
+                               [&playground](std::string_view text) { playground.log().post(std::string(text)); }});
+    QObject::connect(player.get(), &playground::ScriptPlayer::finished, &playground,
+                     [&playground](const QString& error) {
+                       playground.log().post(error.isEmpty() ? "(the script has ended)\n"
+                                                             : ("(the script stopped: " + error + ")\n").toStdString());
+                     });
+    QTimer::singleShot(0, player.get(), [&player] { player->start(); });
+  } else {
+    playground.apps().launchAll();
+    QTimer::singleShot(0, [&] {
+      delegate = startDowsel();
+      desktop.onReopen([&delegate] { delegate->applicationShouldHandleReopen(false); });
+    });
+  }
+  if (const QScreen* screen = QApplication::primaryScreen()) playground.resize(screen->availableSize() * 0.85);
+  playground.show();
   const int status = QApplication::exec();
+  desktop.onReopen({});
+  player.reset();
   delegate.reset();
   Log::shared().flush();
   return status;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Renders the settings window's tabs and the menu-bar item's open menu into docs/screenshots/, offscreen, on a
-# simulated desktop where a few apps have run. Usage: scripts/screenshots.sh
+# Renders the settings window's tabs, the menu-bar item's open menu and the playground into docs/screenshots/,
+# offscreen, on a simulated desktop where a few apps have run. Usage: scripts/screenshots.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -1,5 +1,6 @@
 // Renders each tab of the settings window and the menu-bar item's open menu into PNG files, on a simulated
-// desktop where a few apps have run and Dowsel has decided about them: the pictures in docs/screenshots.
+// desktop where a few apps have run and Dowsel has decided about them, and the playground after a short
+// session of its own: the pictures in docs/screenshots.
 // Usage: QT_QPA_PLATFORM=offscreen dowsel-screenshots FOLDER
 
 #include <QApplication>
@@ -19,6 +20,8 @@
 #include "platform/posix/temporary_folder.h"
 #include "platform/sim/desktop.h"
 #include "shell/app_delegate.h"
+#include "ui/playground/log_view.h"
+#include "ui/playground/playground.h"
 #include "ui/status_menu.h"
 #include "ui/views.h"
 
@@ -92,6 +95,43 @@ bool save(const QPixmap& picture, const QDir& folder, const QString& name) {
   return false;
 }
 
+// The playground with its sample apps, after Dowsel has seen a window closed and an app quit.
+bool playgroundPicture(const QDir& folder) {
+  const platform::posix::TemporaryFolder home("dowsel-screenshots-playground");
+  sim::Desktop desktop(home.path());
+  playground::Playground window(desktop);
+  playground::LogViewStream console(window.log(), *desktop.platform().standardError);
+  platform::Platform bound = desktop.platform();
+  bound.standardError = &console;
+  platform::bind(bound);
+  window.apps().launchAll();
+  desktop.runDue();
+  std::unique_ptr<AppDelegate> delegate = AppDelegate::install(bound, {});
+  delegate->applicationDidFinishLaunching();
+  seconds(desktop, 8);
+  // The picture keeps to the decisions: the launch's lines name this run's temporary folders.
+  Log::shared().flush();
+  QApplication::processEvents();
+  window.log().clear();
+  for (const char* id : {"calculator-1", "preview-1"}) {
+    const std::optional<platform::Rect> button = desktop.closeButtonFrame(id);
+    if (!button) continue;
+    desktop.click({button->origin.x + 7, button->origin.y + 8}, 0);
+    window.apps().closeButtonPressed(id);
+    seconds(desktop, 3);
+  }
+  Log::shared().flush();
+  window.resize(1400, 760);
+  window.show();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  window.desktopView().refresh();
+  QApplication::processEvents();
+  const bool saved = save(window.grab(), folder, QStringLiteral("playground"));
+  delegate.reset();
+  Log::shared().flush();
+  return saved;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,5 +171,6 @@ int main(int argc, char** argv) {
 
   delegate.reset();
   Log::shared().flush();
+  saved = playgroundPicture(folder) && saved;
   return saved ? 0 : 1;
 }

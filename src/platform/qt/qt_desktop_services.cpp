@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
@@ -37,7 +38,8 @@ std::size_t MessageBoxAlerts::runModal(const Alert& alert) {
 
 void FileDialogOpenPanel::begin(const OpenPanelRequest& request,
                                 std::function<void(std::optional<std::vector<std::string>>)> completion) {
-  auto* dialog = new QFileDialog(QApplication::activeWindow(), text(request.title), text(request.directory));
+  const QString folder = QFileInfo(text(request.directory)).isDir() ? text(request.directory) : text(fallbackFolder_);
+  auto* dialog = new QFileDialog(QApplication::activeWindow(), text(request.title), folder);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   // Qt's own dialog: the platform's one could not carry the message above the files.
   dialog->setOption(QFileDialog::DontUseNativeDialog);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/alerts.h"
@@ -17,11 +18,16 @@ class MessageBoxAlerts final : public Alerts {
   std::size_t runModal(const Alert& alert) override;
 };
 
-// NSOpenPanel as a QFileDialog, shown window-modal over the program's active window when it has one.
+// NSOpenPanel as a QFileDialog, shown window-modal over the program's active window when it has one. A folder
+// to start in that is not there (Linux has no /Applications) gives way to `fallbackFolder`.
 class FileDialogOpenPanel final : public OpenPanel {
  public:
+  explicit FileDialogOpenPanel(std::string fallbackFolder) : fallbackFolder_(std::move(fallbackFolder)) {}
   void begin(const OpenPanelRequest& request,
              std::function<void(std::optional<std::vector<std::string>> chosen)> completion) override;
+
+ private:
+  std::string fallbackFolder_;
 };
 
 // The general pasteboard as the desktop's clipboard.
