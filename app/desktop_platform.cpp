@@ -16,21 +16,21 @@ DesktopPlatform::DesktopPlatform(const DesktopFolders& folders)
   platform_.files = &files_;
   platform_.loginItem = &loginItem_;
   platform_.processInfo = &process_;
-  platform_.bundles = &bundles_;
   platform_.application = &application_;
-  platform_.workspace = &workspace_;
-  if (folders.oneCopyPerUser) {
+  if (!folders.playsScript) {
+    platform_.bundles = &bundles_;
+    platform_.workspace = &workspace_;
     instance_ = std::make_unique<platform::qt::SingleInstance>([this] {
       if (reopen_) reopen_();
     });
     instanceAwareWorkspace_ = std::make_unique<platform::qt::InstanceAwareWorkspace>(
         workspace_, *instance_, platform_.processInfo->mainBundleIdentifier().value_or(""));
     platform_.workspace = instanceAwareWorkspace_.get();
+    platform_.urlSession = &network_;
+    platform_.alerts = &alerts_;
+    platform_.openPanel = &openPanel_;
+    platform_.pasteboard = &pasteboard_;
   }
-  platform_.urlSession = &network_;
-  platform_.alerts = &alerts_;
-  platform_.openPanel = &openPanel_;
-  platform_.pasteboard = &pasteboard_;
   // The desktop's own steps and the program's run on one queue, in real time.
   driver_ = std::make_unique<platform::qt::RealTimeDriver>(desktop_, clock_, folders.speed);
 }

@@ -26,7 +26,10 @@ struct DesktopFolders {
   std::string programPath;                   // what the login item starts
   std::string resourceFolder;                // the menu-bar images
   std::string applicationsFolder;            // where the simulated desktop's application bundles lie
-  bool oneCopyPerUser = true;                // a played script is a world of its own, so it has none
+  // A played script is a world of its own: its alerts, open panel, clipboard, update server, links and the
+  // program's own bundle information are the simulated desktop's, answered and shown as the script says, and
+  // there is no other copy to hand over to.
+  bool playsScript = false;
   double speed = 1;                          // of the simulated desktop's clock against real time
 };
 

@@ -150,9 +150,9 @@ int main(int argc, char** argv) {
   }
   const std::string stateFolder =
       environment.xdgStateHome.value_or(platform::joinPath(environment.home, ".local/state"));
-  const app::DesktopFolders folders{environment,      programPath(),
-                                    resourceFolder(), platform::joinPath(stateFolder, "Dowsel Applications"),
-                                    !script,          launch.speed};
+  const app::DesktopFolders folders{environment,        programPath(),
+                                    resourceFolder(),   platform::joinPath(stateFolder, "Dowsel Applications"),
+                                    script.has_value(), launch.speed};
   app::DesktopPlatform desktop(folders);
 
   playground::Playground playground(desktop.desktop());

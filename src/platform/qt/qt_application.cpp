@@ -25,7 +25,8 @@ void QtApplication::terminate() {
   if (terminating_) return;
   terminating_ = true;
   if (delegate_) delegate_->applicationWillTerminate();
-  QApplication::quit();
+  // exit, not quit: every loop ends, a modal alert's too, and no window is asked whether it may close.
+  QApplication::exit(0);
 }
 
 }  // namespace dowsel::platform::qt
