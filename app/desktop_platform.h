@@ -48,6 +48,7 @@ class DesktopPlatform {
   void setStandardError(platform::ConsoleStream& console) { platform_.standardError = &console; }
   platform::sim::Desktop& desktop() { return desktop_; }
   platform::qt::QtApplication& application() { return application_; }
+  platform::qt::RealTimeDriver& driver() { return *driver_; }
   // A later copy asked this one to come forward; calls of it before then do nothing.
   void onReopen(std::function<void()> reopen) { reopen_ = std::move(reopen); }
 

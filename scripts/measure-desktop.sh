@@ -45,6 +45,8 @@ measure() {
 echo "idle, after start (10 s):"
 measure dowsel build/release/app/dowsel
 measure minimal-tray build/release/bench/desktop/dowsel-minimal-tray
-awk -v a="$(cat "$home/dowsel.rss")" -v b="$(cat "$home/minimal-tray.rss")" \
-  'BEGIN { printf "resident memory: %.2f× the minimal tray program (target ≤ 1.3×)\n", a / b }'
+measure minimal-tray-shown build/release/bench/desktop/dowsel-minimal-tray shown
+ratio() { awk -v a="$(cat "$home/$1.rss")" -v b="$(cat "$home/$2.rss")" 'BEGIN { printf "%.2f", a / b }'; }
+echo "resident memory: $(ratio dowsel minimal-tray)× the minimal tray program with a hidden window (target ≤ 1.3×);"
+echo "                 $(ratio dowsel minimal-tray-shown)× the same with its window shown as large as the playground"
 QT_QPA_PLATFORM=offscreen build/release/bench/desktop/dowsel-window-timing

@@ -1,8 +1,11 @@
 // The yardstick for the desktop program's memory: a minimal Qt Widgets program with one tray icon and one
-// hidden window, and nothing else.
+// hidden window, and nothing else. With the argument "shown" the window is shown as large as the playground,
+// to tell what the playground's window itself costs.
 #include <QApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <QScreen>
+#include <QString>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
@@ -15,5 +18,9 @@ int main(int argc, char** argv) {
   tray.show();
   QWidget window;
   window.resize(580, 560);
+  if (argc > 1 && QString(argv[1]) == "shown") {
+    if (const QScreen* screen = QApplication::primaryScreen()) window.resize(screen->availableSize() * 0.85);
+    window.show();
+  }
   return QApplication::exec();
 }

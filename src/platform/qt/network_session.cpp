@@ -62,11 +62,13 @@ bool transferFailed(const QNetworkReply& reply) {
 
 NetworkSession::~NetworkSession() {
   closing_ = true;
-  for (QNetworkReply* reply : manager_.findChildren<QNetworkReply*>()) reply->abort();
+  if (!manager_) return;
+  for (QNetworkReply* reply : manager_->findChildren<QNetworkReply*>()) reply->abort();
 }
 
 void NetworkSession::dataTask(const URLRequest& request, std::function<void(URLTaskResult)> completion) {
-  QNetworkReply* reply = manager_.sendCustomRequest(networkRequest(request), QByteArray::fromStdString(request.method));
+  if (!manager_) manager_ = std::make_unique<QNetworkAccessManager>();
+  QNetworkReply* reply = manager_->sendCustomRequest(networkRequest(request), QByteArray::fromStdString(request.method));
   auto transfer = std::make_shared<Transfer>();
   // Aborting finishes the reply at once, inside the call.
   const auto refuse = [reply, transfer] {

@@ -2,6 +2,7 @@
 
 #include <QNetworkAccessManager>
 #include <functional>
+#include <memory>
 
 #include "platform/url_session.h"
 
@@ -20,7 +21,8 @@ class NetworkSession final : public URLSession {
   void dataTask(const URLRequest& request, std::function<void(URLTaskResult)> completion) override;
 
  private:
-  QNetworkAccessManager manager_;
+  // Made at the first request: most runs never check for updates, and the network stack costs memory.
+  std::unique_ptr<QNetworkAccessManager> manager_;
   bool closing_ = false;  // in the destructor: a cancellation now is ours, not the time-out's
 };
 

@@ -32,6 +32,7 @@ void RealTimeDriver::runDue() {
   desktop_.runDue();
   running_ = false;
   rearm();
+  if (ran_) ran_();
 }
 
 }  // namespace dowsel::platform::qt

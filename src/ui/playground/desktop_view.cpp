@@ -13,8 +13,6 @@ namespace {
 using platform::sim::CloseButtonKind;
 using platform::sim::Desktop;
 
-constexpr int pollMilliseconds = 50;
-
 QRectF qRect(const Rect& r) { return {r.origin.x, r.origin.y, r.size.width, r.size.height}; }
 
 QString qText(const std::string& text) { return QString::fromStdString(text); }
@@ -171,8 +169,6 @@ DesktopView::DesktopView(Desktop& desktop, SampleApps& apps, QWidget* parent)
   closeWindow_.setShortcutContext(Qt::WindowShortcut);
   connect(&closeWindow_, &QAction::triggered, this, &DesktopView::closeFrontWindow);
   addAction(&closeWindow_);
-  connect(&poll_, &QTimer::timeout, this, &DesktopView::refresh);
-  poll_.start(pollMilliseconds);
   shown_ = desktop_.snapshot();
 }
 

@@ -33,9 +33,9 @@ class DesktopView final : public QWidget {
   // Dowsel's item in the menu bar shows ● while Dowsel is active and ○ while it is paused; until the first
   // call there is no item.
   void setDowselActive(bool active);
-  // Looks at the desktop now and redraws when it shows something else; the view also looks by itself several
-  // times a second, since the desktop tells no one when it changes (the program, a script and the apps' own
-  // reactions all change it).
+  // Looks at the desktop now and redraws when it shows something else. The view's own actions call it; the
+  // program calls it after each run of the desktop's queue and each step of a played script, where everything
+  // else that changes the desktop happens. Nothing polls.
   void refresh();
   // ⌘W: closes the front window of the frontmost app without its red dot (Desktop::closeWindow).
   QAction& closeWindowAction() { return closeWindow_; }
@@ -78,7 +78,6 @@ class DesktopView final : public QWidget {
   std::optional<bool> dowselActive_;
   std::optional<Drag> drag_;
   QAction closeWindow_;
-  QTimer poll_;
 };
 
 }  // namespace dowsel::playground
