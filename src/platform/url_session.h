@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -32,6 +33,10 @@ struct URLTaskResult {
 
   bool operator==(const URLTaskResult&) const = default;
 };
+
+// The most of a body a data task reads: a transfer that brings more is abandoned and fails. The program's only
+// request, the update check, expects a few hundred bytes.
+inline constexpr std::size_t maximumBodyBytes = 1 << 20;
 
 // The shared URL session (NSURLSession.sharedSession).
 class URLSession {

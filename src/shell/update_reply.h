@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/url.h"
+#include "platform/url_session.h"
 
 namespace dowsel {
 
@@ -21,8 +22,8 @@ struct Latest {
   bool operator==(const Latest&) const = default;
 };
 
-// Bodies larger than this are refused unread (the transport caps what it reads at the same size).
-inline constexpr std::size_t maximumReplyBytes = 1 << 20;
+// Bodies larger than this are refused unread: what the transport reads at most.
+inline constexpr std::size_t maximumReplyBytes = platform::maximumBodyBytes;
 
 // The reply of a completed transfer, accepted only when all hold:
 // the HTTP status is 200; the body is at most maximumReplyBytes; it is JSON whose top level is an object;

@@ -10,13 +10,11 @@
 #include <string>
 #include <utility>
 
-#include "shell/update_reply.h"
-
 namespace dowsel::platform::qt {
 namespace {
 
 // 1 MiB is more than a million bytes, so the text holds whichever megabyte the reader has in mind.
-static_assert(maximumReplyBytes == 1 << 20, "the text below names the cap");
+static_assert(maximumBodyBytes == 1 << 20, "the text below names the cap");
 const std::string tooLargeDescription = "The reply is larger than 1 MB.";
 // What macOS says when a request times out.
 const std::string timedOutDescription = "The request timed out.";
@@ -68,7 +66,8 @@ NetworkSession::~NetworkSession() {
 
 void NetworkSession::dataTask(const URLRequest& request, std::function<void(URLTaskResult)> completion) {
   if (!manager_) manager_ = std::make_unique<QNetworkAccessManager>();
-  QNetworkReply* reply = manager_->sendCustomRequest(networkRequest(request), QByteArray::fromStdString(request.method));
+  QNetworkReply* reply =
+      manager_->sendCustomRequest(networkRequest(request), QByteArray::fromStdString(request.method));
   auto transfer = std::make_shared<Transfer>();
   // Aborting finishes the reply at once, inside the call.
   const auto refuse = [reply, transfer] {
@@ -77,12 +76,12 @@ void NetworkSession::dataTask(const URLRequest& request, std::function<void(URLT
   };
   QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, refuse] {
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && length.toLongLong() > static_cast<qint64>(maximumReplyBytes)) refuse();
+    if (length.isValid() && length.toLongLong() > static_cast<qint64>(maximumBodyBytes)) refuse();
   });
   QObject::connect(reply, &QIODevice::readyRead, reply, [reply, transfer, refuse] {
     // One byte past the cap is enough to refuse the reply; more is never read.
-    transfer->body += reply->read(static_cast<qint64>(maximumReplyBytes) + 1 - transfer->body.size());
-    if (static_cast<std::size_t>(transfer->body.size()) > maximumReplyBytes) refuse();
+    transfer->body += reply->read(static_cast<qint64>(maximumBodyBytes) + 1 - transfer->body.size());
+    if (static_cast<std::size_t>(transfer->body.size()) > maximumBodyBytes) refuse();
   });
   QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, transfer, completion = std::move(completion)] {
     reply->deleteLater();
