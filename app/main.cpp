@@ -181,6 +181,7 @@ int main(int argc, char** argv) {
   // The playground is the desktop Dowsel runs on: closing it ends the program, the way Quit does.
   ClosingEndsProgram closing(desktop.application());
   playground.installEventFilter(&closing);
+  desktop.application().setDesktopWindow(playground);
 
   const auto startDowsel = [&desktop, &views] {
     std::unique_ptr<AppDelegate> delegate = AppDelegate::install(desktop.platform(), views);

@@ -4,20 +4,15 @@
 #include <QWidget>
 
 namespace dowsel::platform::qt {
-namespace {
-constexpr const char* ownWindowProperty = "dowselOwnWindow";
-}  // namespace
 
 void QtApplication::setDelegate(ApplicationDelegate* delegate) {
   delegate_ = delegate;
   simulated_.setDelegate(delegate);
 }
 
-void QtApplication::markOwnWindow(QWidget& window) { window.setProperty(ownWindowProperty, true); }
-
 void QtApplication::hide() {
   for (QWidget* window : QApplication::topLevelWidgets()) {
-    if (window->property(ownWindowProperty).toBool()) window->hide();
+    if (window != desktopWindow_ && window->isVisible()) window->hide();
   }
 }
 

@@ -16,15 +16,16 @@ class QtApplication final : public Application {
   void setDelegate(ApplicationDelegate* delegate) override;
   void setActivationPolicy(ActivationPolicy policy) override { simulated_.setActivationPolicy(policy); }
   void activateIgnoringOtherApps() override { simulated_.activateIgnoringOtherApps(); }
-  // The program's own windows leave the screen; the playground is the desktop, not one of them.
+  // The program's own windows leave the screen: every window but the one that shows the desktop itself.
   void hide() override;
   void terminate() override;
 
-  // Marks a window as the program's own, for hide().
-  static void markOwnWindow(QWidget& window);
+  // The window hide() leaves alone: the playground is the desktop, not a window of the program's.
+  void setDesktopWindow(QWidget& window) { desktopWindow_ = &window; }
 
  private:
   Application& simulated_;
+  QWidget* desktopWindow_ = nullptr;
   ApplicationDelegate* delegate_ = nullptr;
   bool terminating_ = false;
 };
