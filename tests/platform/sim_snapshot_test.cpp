@@ -60,12 +60,13 @@ TEST_F(SimSnapshotTest, WindowsFrontToBackWithWhatTheyShow) {
   const DesktopSnapshot snapshot = desktop.snapshot();
   ASSERT_EQ(snapshot.windows.size(), 3u);
   EXPECT_EQ(snapshot.windows[0], (DesktopSnapshot::Window{"a2", 501, "", Rect{{160, 160}, {800, 600}}, std::nullopt,
-                                                          CloseButtonKind::normal, 0}))
+                                                          CloseButtonKind::normal, Rect{{168, 166}, {14, 16}}, 0}))
       << "the third default frame of the session";
   EXPECT_EQ(snapshot.windows[1], (DesktopSnapshot::Window{"d1", 502, "Save?", Rect{{130, 130}, {800, 600}}, "AXDialog",
-                                                          CloseButtonKind::disabled, 0}));
-  EXPECT_EQ(snapshot.windows[2], (DesktopSnapshot::Window{"a1", 501, "Report", Rect{{20, 50}, {300, 200}},
-                                                          "AXStandardWindow", CloseButtonKind::normal, 1}));
+                                                          CloseButtonKind::disabled, Rect{{138, 136}, {14, 16}}, 0}));
+  EXPECT_EQ(snapshot.windows[2],
+            (DesktopSnapshot::Window{"a1", 501, "Report", Rect{{20, 50}, {300, 200}}, "AXStandardWindow",
+                                     CloseButtonKind::normal, Rect{{28, 56}, {14, 16}}, 1}));
 }
 
 TEST_F(SimSnapshotTest, StackingFollowsRaisesActivationsClosesAndQuits) {

@@ -60,7 +60,7 @@ TEST_F(SampleAppsTest, TheStartingDesktopHasTheFamiliarAppsWithTextEditInFront) 
   EXPECT_EQ(snapshot.windows[1].title, "Notes.txt");
   const Rect dock = dockRect(dockApps(snapshot).size());
   for (const DesktopSnapshot::Window& window : snapshot.windows) {
-    const Rect button = closeButtonRect(window.frame);
+    const Rect button = window.closeButtonFrame;
     EXPECT_GE(window.frame.origin.y, menuBarHeight) << window.id;
     EXPECT_TRUE(screenRect().contains(button.origin)) << window.id;
     EXPECT_FALSE(dock.contains(button.origin)) << window.id << "'s red dot is pressable";

@@ -15,7 +15,8 @@ using platform::sim::Desktop;
 
 DesktopSnapshot::Window window(std::string id, ProcessId pid, Rect frame,
                                CloseButtonKind closeButton = CloseButtonKind::normal, int sheets = 0) {
-  return {std::move(id), pid, "T", frame, "AXStandardWindow", closeButton, sheets};
+  const Rect closeButtonFrame{{frame.origin.x + 8, frame.origin.y + 6}, {14, 16}};  // where the model puts it
+  return {std::move(id), pid, "T", frame, "AXStandardWindow", closeButton, closeButtonFrame, sheets};
 }
 
 std::string describe(const Hit& hit) {
@@ -109,7 +110,7 @@ TEST(PlaygroundScreen, TheRedDotIsTheModelsCloseButton) {
   for (const Rect frame : {Rect{{0, 24}, {100, 50}}, Rect{{333.5, 812.25}, {640, 480}}}) {
     const std::string id = "w" + std::to_string(static_cast<int>(frame.origin.x));
     desktop.openWindow(simtest::windowSpec(id, 501, "T", frame));
-    EXPECT_EQ(closeButtonRect(frame), desktop.closeButtonFrame(id));
+    EXPECT_EQ(findWindow(desktop.snapshot(), id)->closeButtonFrame, desktop.closeButtonFrame(id));
   }
 }
 

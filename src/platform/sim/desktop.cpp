@@ -170,7 +170,8 @@ DesktopSnapshot Desktop::snapshot() const {
   for (const WindowRecord* window : model.onScreen()) {
     const WindowSpec& opened = window->spec;
     snapshot.windows.push_back({opened.id, window->app->spec.pid, opened.title, window->frame, opened.subrole,
-                                opened.closeButton, static_cast<int>(window->sheets.size())});
+                                opened.closeButton, window->closeButtonFrame(),
+                                static_cast<int>(window->sheets.size())});
   }
   snapshot.frontmost = model.frontmost;
   return snapshot;

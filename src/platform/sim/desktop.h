@@ -83,6 +83,7 @@ struct DesktopSnapshot {
     Rect frame;
     std::optional<std::string> subrole;
     CloseButtonKind closeButton = CloseButtonKind::normal;
+    Rect closeButtonFrame;
     int sheets = 0;  // sheets up on it
     bool operator==(const Window&) const = default;
   };

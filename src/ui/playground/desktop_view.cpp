@@ -78,16 +78,16 @@ void drawWindow(QPainter& painter, const DesktopSnapshot::Window& window, bool k
   switch (window.closeButton) {
     case CloseButtonKind::normal:
     case CloseButtonKind::noFrame:
-      drawDot(painter, closeButtonRect(window.frame), QColor(255, 95, 87));
+      drawDot(painter, window.closeButtonFrame, QColor(255, 95, 87));
       break;
     case CloseButtonKind::disabled:
-      drawDot(painter, closeButtonRect(window.frame), QColor(205, 205, 205));
+      drawDot(painter, window.closeButtonFrame, QColor(205, 205, 205));
       break;
     case CloseButtonKind::none:
       break;
   }
-  drawDot(painter, minimizeButtonRect(window.frame), QColor(254, 188, 46));
-  drawDot(painter, zoomButtonRect(window.frame), QColor(40, 200, 64));
+  drawDot(painter, minimizeButtonRect(window.closeButtonFrame), QColor(254, 188, 46));
+  drawDot(painter, zoomButtonRect(window.closeButtonFrame), QColor(40, 200, 64));
 
   QString title = qText(window.title);
   if (hung) title += QStringLiteral(" (not responding)");

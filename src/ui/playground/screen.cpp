@@ -19,7 +19,9 @@ constexpr double sheetButtonHeight = 24;
 constexpr double sheetPadding = 16;
 
 // A traffic light `n` places right of the close button.
-Rect titleBarButton(const Rect& frame, int n) { return {{frame.origin.x + 8 + 20 * n, frame.origin.y + 6}, {14, 16}}; }
+Rect rightOf(const Rect& closeButton, int n) {
+  return {{closeButton.origin.x + 20 * n, closeButton.origin.y}, closeButton.size};
+}
 
 Hit on(Hit::Kind kind, std::string windowID = {}) {
   Hit hit;
@@ -59,9 +61,8 @@ Rect titleBarRect(const Rect& frame) {
   return {frame.origin, {frame.size.width, std::min(titleBarHeight, frame.size.height)}};
 }
 
-Rect closeButtonRect(const Rect& frame) { return titleBarButton(frame, 0); }
-Rect minimizeButtonRect(const Rect& frame) { return titleBarButton(frame, 1); }
-Rect zoomButtonRect(const Rect& frame) { return titleBarButton(frame, 2); }
+Rect minimizeButtonRect(const Rect& closeButton) { return rightOf(closeButton, 1); }
+Rect zoomButtonRect(const Rect& closeButton) { return rightOf(closeButton, 2); }
 
 const char* sheetButtonTitle(SheetButton button) {
   switch (button) {
@@ -120,7 +121,7 @@ Hit hitTest(const DesktopSnapshot& snapshot, Point at, bool dowselItem) {
       }
       return on(Kind::window, window.id);
     }
-    if (window.closeButton != CloseButtonKind::none && closeButtonRect(window.frame).contains(at)) {
+    if (window.closeButton != CloseButtonKind::none && window.closeButtonFrame.contains(at)) {
       return on(Kind::closeButton, window.id);
     }
     if (titleBarRect(window.frame).contains(at)) return on(Kind::titleBar, window.id);

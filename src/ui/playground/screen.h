@@ -32,10 +32,9 @@ Rect dockRect(std::size_t apps);
 Rect dockIconRect(std::size_t apps, std::size_t index);
 
 Rect titleBarRect(const Rect& frame);
-// The red dot is the close button itself: (x+8, y+6), 14 × 16, as the model has it.
-Rect closeButtonRect(const Rect& frame);
-Rect minimizeButtonRect(const Rect& frame);
-Rect zoomButtonRect(const Rect& frame);
+// The red dot is the model's close button itself; the other two lights stand right of it.
+Rect minimizeButtonRect(const Rect& closeButton);
+Rect zoomButtonRect(const Rect& closeButton);
 
 enum class SheetButton { dontSave, cancel, save };
 inline constexpr SheetButton sheetButtons[] = {SheetButton::dontSave, SheetButton::cancel, SheetButton::save};
