@@ -25,7 +25,7 @@
 #include "platform/posix/standard_error.h"
 #include "platform/posix/temporary_folder.h"
 #include "platform/qt/terminate_signals.h"
-#include "script_parser.h"
+#include "script/script_parser.h"
 #include "shell/app_delegate.h"
 #include "ui/images.h"
 #include "ui/playground/playground.h"

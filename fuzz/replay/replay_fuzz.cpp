@@ -12,8 +12,8 @@
 #include <variant>
 
 #include "platform/posix/temporary_folder.h"
-#include "script_parser.h"
-#include "session.h"
+#include "script/script_parser.h"
+#include "script/session.h"
 
 namespace {
 

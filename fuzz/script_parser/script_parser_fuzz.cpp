@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "script_parser.h"
+#include "script/script_parser.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-#include "script_parser.h"
+#include "script/script_parser.h"
 
 namespace dowsel::replay {
 namespace {

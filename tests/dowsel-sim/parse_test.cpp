@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "numbers.h"
-#include "script_parser.h"
-#include "words.h"
+#include "script/numbers.h"
+#include "script/script_parser.h"
+#include "script/words.h"
 
 namespace dowsel::replay {
 namespace {

@@ -1,4 +1,4 @@
-#include "playback.h"
+#include "script/playback.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "platform/sim/desktop.h"
-#include "script_parser.h"
+#include "script/script_parser.h"
 #include "shell/app_delegate.h"
 #include "sim_session.h"
 

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <string>
 
-#include "script_parser.h"
+#include "script/script_parser.h"
 #include "shell/app_delegate.h"
 #include "sim_session.h"
 

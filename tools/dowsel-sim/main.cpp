@@ -16,8 +16,8 @@
 
 #include "platform/build_info.h"
 #include "platform/posix/temporary_folder.h"
-#include "script_parser.h"
-#include "session.h"
+#include "script/script_parser.h"
+#include "script/session.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/sim/desktop.h"
-#include "playback.h"
+#include "script/playback.h"
 
 namespace dowsel::playground {
 

@@ -1,4 +1,4 @@
-#include "script_parser.h"
+#include "script/script_parser.h"
 
 #include <array>
 #include <initializer_list>
@@ -6,8 +6,8 @@
 #include <span>
 #include <utility>
 
-#include "numbers.h"
-#include "words.h"
+#include "script/numbers.h"
+#include "script/words.h"
 
 namespace dowsel::replay {
 namespace {

@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "platform/time.h"
-#include "script.h"
+#include "script/script.h"
 
 namespace dowsel {
 class AppDelegate;

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "script.h"
+#include "script/script.h"
 
 namespace dowsel::replay {
 

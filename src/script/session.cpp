@@ -1,9 +1,9 @@
-#include "session.h"
+#include "script/session.h"
 
 #include <functional>
 #include <utility>
 
-#include "console_output.h"
+#include "script/console_output.h"
 #include "core/log.h"
 #include "platform/sim/desktop.h"
 #include "shell/app_delegate.h"

@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
-#include "playback.h"
-#include "script.h"
+#include "script/playback.h"
+#include "script/script.h"
 
 namespace dowsel::replay {
 

@@ -1,4 +1,4 @@
-#include "console_output.h"
+#include "script/console_output.h"
 
 namespace dowsel::replay {
 namespace {

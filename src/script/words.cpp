@@ -1,4 +1,4 @@
-#include "words.h"
+#include "script/words.h"
 
 namespace dowsel::replay {
 namespace {

@@ -1,4 +1,4 @@
-#include "views.h"
+#include "script/views.h"
 
 namespace dowsel::replay {
 

@@ -1,4 +1,4 @@
-#include "numbers.h"
+#include "script/numbers.h"
 
 #include <charconv>
 #include <cstdint>

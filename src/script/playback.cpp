@@ -1,4 +1,4 @@
-#include "playback.h"
+#include "script/playback.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -7,14 +7,14 @@
 #include <sstream>
 #include <system_error>
 
-#include "console_output.h"
+#include "script/console_output.h"
 #include "core/activity.h"
 #include "core/config.h"
 #include "core/log.h"
-#include "numbers.h"
+#include "script/numbers.h"
 #include "platform/sim/desktop.h"
 #include "shell/app_delegate.h"
-#include "views.h"
+#include "script/views.h"
 
 namespace dowsel::replay {
 namespace {
