@@ -1,0 +1,105 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/x11/properties.h"
+
+namespace dowsel::platform::x11 {
+
+// The atoms the backend reads or sends, interned once in one batch.
+enum class AtomName {
+  netSupported,
+  netSupportingWmCheck,
+  netClientList,
+  netClientListStacking,
+  netActiveWindow,
+  netCloseWindow,
+  netWmName,
+  netWmPid,
+  netWmWindowType,
+  netWmWindowTypeNormal,
+  netWmWindowTypeDialog,
+  netWmWindowTypeUtility,
+  netWmWindowTypeToolbar,
+  netWmWindowTypeMenu,
+  netWmWindowTypeDesktop,
+  netWmWindowTypeDock,
+  netWmState,
+  netWmStateHidden,
+  netFrameExtents,
+  netWmAllowedActions,
+  netWmActionClose,
+  wmName,
+  wmClass,
+  wmTransientFor,
+  utf8String,
+  motifWmHints,
+  gtkApplicationId,
+  count
+};
+
+// One connection to the X server: the screen's root, the atoms, the extensions. Counts the requests it is asked
+// to send, so that tests and benchmarks can tell what a click or a decision cost.
+class Connection {
+ public:
+  // display: none for $DISPLAY. None, with the problem set, when there is no server, no EWMH window manager
+  // (_NET_SUPPORTING_WM_CHECK) or no XInput 2.
+  static std::unique_ptr<Connection> open(const char* display, std::string& problem);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  xcb_connection_t* xcb() const { return xcb_; }
+  xcb_window_t root() const { return root_; }
+  Atom atom(AtomName name) const { return atoms_[static_cast<std::size_t>(name)]; }
+  TextTypes textTypes() const { return {atom(AtomName::utf8String), XCB_ATOM_STRING}; }
+  std::uint8_t xinputOpcode() const { return xinputOpcode_; }
+  bool hasXRes() const { return hasXRes_; }
+  // The window manager's check window and the name it gives itself ("Openbox").
+  xcb_window_t wmCheckWindow() const { return wmCheck_; }
+  const std::string& wmName() const { return wmName_; }
+  int fileDescriptor() const { return xcb_get_file_descriptor(xcb_); }
+  bool broken() const { return xcb_connection_has_error(xcb_) != 0; }
+  // The bits of a resource id that name its client.
+  std::uint32_t clientOf(std::uint32_t xid) const { return xid & ~resourceMask_; }
+
+  // Each request the backend sends is counted here.
+  void counted(std::uint64_t requests = 1) { requests_ += requests; }
+  std::uint64_t requestsSent() const { return requests_; }
+
+  // GetProperty's reply as a value; none when the window or the property is gone. At most maxBytes are asked for.
+  struct Property {
+    xcb_get_property_reply_t* reply = nullptr;
+    ~Property() { std::free(reply); }
+    PropertyValue value() const;
+  };
+
+ private:
+  Connection() = default;
+  bool setUp(std::string& problem);
+
+  xcb_connection_t* xcb_ = nullptr;
+  xcb_window_t root_ = 0;
+  std::array<Atom, static_cast<std::size_t>(AtomName::count)> atoms_{};
+  std::uint8_t xinputOpcode_ = 0;
+  bool hasXRes_ = false;
+  xcb_window_t wmCheck_ = 0;
+  std::string wmName_;
+  std::uint32_t resourceMask_ = 0;
+  std::uint64_t requests_ = 0;
+};
+
+// Words to ask for in one GetProperty: 16 KiB, however long the client made the property.
+inline constexpr std::uint32_t propertyWords = 4096;
+
+// Why this session is not an X11 desktop Dowsel can watch, before any connection: a Wayland session. None when it
+// may be one. The arguments: $WAYLAND_DISPLAY and $XDG_SESSION_TYPE, null when unset.
+std::optional<std::string> waylandSession(const char* waylandDisplay, const char* sessionType);
+
+}  // namespace dowsel::platform::x11

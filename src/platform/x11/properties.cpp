@@ -1,0 +1,133 @@
+#include "platform/x11/properties.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "platform/utf8.h"
+
+namespace dowsel::platform::x11 {
+namespace {
+
+constexpr char replacement[] = "\xEF\xBF\xBD";
+
+std::uint32_t word(std::span<const std::uint8_t> bytes, std::size_t index) {
+  std::uint32_t w = 0;
+  std::memcpy(&w, bytes.data() + index * 4, 4);  // xcb hands 32-bit items in the client's own byte order
+  return w;
+}
+
+std::size_t words(const PropertyValue& value) { return value.format == 32 ? value.bytes.size() / 4 : 0; }
+
+// Appends one code point below U+0100 (a Latin-1 byte) as UTF-8.
+void appendLatin1(std::string& out, unsigned char c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+bool full(const std::string& out, std::size_t adding) { return out.size() + adding > maxTextBytes; }
+
+std::string fromUtf8(std::span<const std::uint8_t> bytes) {
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const unsigned char c = bytes[i];
+    if (c < 0x80) {
+      if (full(out, 1)) break;
+      out += c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    const std::size_t length = utf8::sequenceLength(bytes.data() + i, bytes.size() - i);
+    if (length == 0) {
+      if (full(out, 3)) break;
+      out += replacement;
+      ++i;
+      continue;
+    }
+    if (full(out, length)) break;
+    out.append(reinterpret_cast<const char*>(bytes.data() + i), length);
+    i += length;
+  }
+  return out;
+}
+
+std::string fromLatin1(std::span<const std::uint8_t> bytes, bool asciiOnly) {
+  std::string out;
+  for (const unsigned char c : bytes) {
+    if (full(out, 2)) break;
+    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
+      out += ' ';
+    } else if (c >= 0x80 && asciiOnly) {
+      out += replacement;
+    } else {
+      appendLatin1(out, c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> decodeText(const PropertyValue& value, const TextTypes& types) {
+  if (value.format != 8) return std::nullopt;
+  if (value.type == types.utf8String && types.utf8String != 0) return fromUtf8(value.bytes);
+  return fromLatin1(value.bytes, value.type != types.string || types.string == 0);
+}
+
+std::optional<WmClass> decodeWmClass(const PropertyValue& value) {
+  if (value.format != 8 || value.bytes.empty()) return std::nullopt;
+  const std::span<const std::uint8_t> bytes = value.bytes;
+  std::size_t end = 0;
+  while (end < bytes.size() && bytes[end] != 0) ++end;
+  WmClass result;
+  result.instance = fromLatin1(bytes.first(end), false);
+  if (end < bytes.size()) {
+    const std::span<const std::uint8_t> rest = bytes.subspan(end + 1);
+    std::size_t classEnd = 0;
+    while (classEnd < rest.size() && rest[classEnd] != 0) ++classEnd;
+    result.className = fromLatin1(rest.first(classEnd), false);
+  }
+  return result;
+}
+
+std::vector<std::uint32_t> decodeList(const PropertyValue& value) {
+  const std::size_t count = std::min(words(value), maxListItems);
+  std::vector<std::uint32_t> items;
+  items.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) items.push_back(word(value.bytes, i));
+  return items;
+}
+
+std::optional<std::uint32_t> decodeFirst(const PropertyValue& value) {
+  if (words(value) == 0) return std::nullopt;
+  return word(value.bytes, 0);
+}
+
+std::optional<FrameExtents> decodeFrameExtents(const PropertyValue& value) {
+  if (words(value) != 4) return std::nullopt;
+  const FrameExtents extents{word(value.bytes, 0), word(value.bytes, 1), word(value.bytes, 2), word(value.bytes, 3)};
+  for (const std::uint32_t edge : {extents.left, extents.right, extents.top, extents.bottom}) {
+    if (edge > maxFrameEdge) return std::nullopt;
+  }
+  return extents;
+}
+
+std::optional<ProcessId> decodePid(const PropertyValue& value) {
+  const std::optional<std::uint32_t> pid = decodeFirst(value);
+  if (!pid || *pid == 0 || *pid > static_cast<std::uint32_t>(std::numeric_limits<ProcessId>::max())) {
+    return std::nullopt;
+  }
+  return static_cast<ProcessId>(*pid);
+}
+
+bool motifHintsUndecorated(const PropertyValue& value) {
+  constexpr std::uint32_t decorationsFlag = 1u << 1;
+  if (words(value) < 3) return false;
+  return (word(value.bytes, 0) & decorationsFlag) != 0 && word(value.bytes, 2) == 0;
+}
+
+}  // namespace dowsel::platform::x11

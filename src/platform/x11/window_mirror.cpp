@@ -1,0 +1,380 @@
+#include "platform/x11/window_mirror.h"
+
+#include <xcb/res.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <utility>
+
+namespace dowsel::platform::x11 {
+namespace {
+
+// One watched property of a managed window: the handler decodes it into the mirror and says what changed.
+struct PropertyHandler {
+  AtomName name;
+  Change (*apply)(ManagedWindow& window, const PropertyValue& value, const Connection& connection);
+};
+
+template <typename T>
+Change replace(T& field, T value, Change change) {
+  if (field == value) return Change::none;
+  field = std::move(value);
+  return change;
+}
+
+const PropertyHandler propertyHandlers[] = {
+    {AtomName::netWmName,
+     [](ManagedWindow& w, const PropertyValue& v, const Connection& c) {
+       const std::optional<std::string> text = decodeText(v, c.textTypes());
+       return replace(w.hasNetName, text.has_value(), Change::title) |
+              replace(w.netName, text.value_or(""), Change::title);
+     }},
+    {AtomName::wmName,
+     [](ManagedWindow& w, const PropertyValue& v, const Connection& c) {
+       return replace(w.legacyName, decodeText(v, c.textTypes()).value_or(""), Change::title);
+     }},
+    {AtomName::wmClass,
+     [](ManagedWindow& w, const PropertyValue& v, const Connection&) {
+       return replace(w.wmClass, decodeWmClass(v).value_or(WmClass{}), Change::identity);
+     }},
+    {AtomName::netWmPid, [](ManagedWindow& w, const PropertyValue& v,
+                            const Connection&) { return replace(w.netPid, decodePid(v), Change::identity); }},
+    {AtomName::netWmWindowType, [](ManagedWindow& w, const PropertyValue& v,
+                                   const Connection&) { return replace(w.types, decodeList(v), Change::kind); }},
+    {AtomName::wmTransientFor,
+     [](ManagedWindow& w, const PropertyValue& v, const Connection&) {
+       return replace(w.transientFor, decodeFirst(v).value_or(0), Change::kind);
+     }},
+    {AtomName::netWmState, [](ManagedWindow& w, const PropertyValue& v,
+                              const Connection&) { return replace(w.states, decodeList(v), Change::state); }},
+    {AtomName::netFrameExtents,
+     [](ManagedWindow& w, const PropertyValue& v, const Connection&) {
+       return replace(w.extents, decodeFrameExtents(v), Change::closeButton);
+     }},
+    {AtomName::netWmAllowedActions,
+     [](ManagedWindow& w, const PropertyValue& v, const Connection&) {
+       return replace(w.allowedActionsSet, v.format == 32, Change::closeButton) |
+              replace(w.allowedActions, decodeList(v), Change::closeButton);
+     }},
+    {AtomName::motifWmHints,
+     [](ManagedWindow& w, const PropertyValue& v, const Connection&) {
+       return replace(w.undecorated, motifHintsUndecorated(v), Change::closeButton);
+     }},
+    {AtomName::gtkApplicationId,
+     [](ManagedWindow& w, const PropertyValue& v, const Connection& c) {
+       return replace(w.gtkApplicationId, decodeText(v, c.textTypes()).value_or(""), Change::identity);
+     }},
+};
+
+const PropertyHandler* handlerFor(const Connection& connection, Atom atom) {
+  for (const PropertyHandler& handler : propertyHandlers) {
+    if (connection.atom(handler.name) == atom && atom != XCB_ATOM_NONE) return &handler;
+  }
+  return nullptr;
+}
+
+// Stands for "find the frame again" among the dirty properties.
+constexpr Atom reparented = XCB_ATOM_NONE;
+
+constexpr std::uint32_t clientEvents = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+
+template <typename Reply>
+struct Owned {
+  Reply* reply = nullptr;
+  Owned() = default;
+  explicit Owned(Reply* r) : reply(r) {}
+  Owned(Owned&& other) noexcept : reply(std::exchange(other.reply, nullptr)) {}
+  Owned& operator=(Owned&& other) noexcept {
+    std::swap(reply, other.reply);
+    return *this;
+  }
+  ~Owned() { std::free(reply); }
+};
+
+Rect rectOf(std::int16_t x, std::int16_t y, std::uint16_t width, std::uint16_t height, std::uint16_t border) {
+  return Rect{{static_cast<double>(x), static_cast<double>(y)},
+              {static_cast<double>(width) + 2.0 * border, static_cast<double>(height) + 2.0 * border}};
+}
+
+}  // namespace
+
+bool ManagedWindow::has(const std::vector<Atom>& atoms, Atom atom) const {
+  return atom != XCB_ATOM_NONE && std::find(atoms.begin(), atoms.end(), atom) != atoms.end();
+}
+
+WindowMirror::WindowMirror(Connection& connection) : connection_(connection) {}
+
+MirrorChanges WindowMirror::start() {
+  const std::uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  xcb_change_window_attributes(connection_.xcb(), connection_.root(), XCB_CW_EVENT_MASK, &rootEvents);
+  connection_.counted();
+  rootDirty_ = true;
+  MirrorChanges changes;
+  refresh(changes);
+  return changes;
+}
+
+const ManagedWindow* WindowMirror::find(WindowId id) const {
+  const auto found = windows_.find(id);
+  return found == windows_.end() ? nullptr : &found->second;
+}
+
+ManagedWindow* WindowMirror::byFrame(WindowId frame) {
+  const auto found = frames_.find(frame);
+  if (found == frames_.end()) return nullptr;
+  const auto window = windows_.find(found->second);
+  return window == windows_.end() ? nullptr : &window->second;
+}
+
+void WindowMirror::handle(const xcb_generic_event_t& event, MirrorChanges& changes) {
+  switch (event.response_type & 0x7F) {
+    case XCB_PROPERTY_NOTIFY: {
+      const auto& e = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+      if (e.window == connection_.root()) {
+        if (e.atom == connection_.atom(AtomName::netClientList) ||
+            e.atom == connection_.atom(AtomName::netClientListStacking) ||
+            e.atom == connection_.atom(AtomName::netActiveWindow)) {
+          rootDirty_ = true;
+        }
+      } else if (windows_.contains(e.window) && handlerFor(connection_, e.atom) != nullptr) {
+        dirty_.insert({e.window, e.atom});
+      }
+      break;
+    }
+    case XCB_CONFIGURE_NOTIFY: {
+      const auto& e = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+      // The window manager's synthetic notes to a reparented client carry the client's place, not the frame's.
+      if ((event.response_type & 0x80) != 0 || e.event != e.window) break;
+      ManagedWindow* window = byFrame(e.window);
+      if (window == nullptr) break;
+      const Rect rect = rectOf(e.x, e.y, e.width, e.height, e.border_width);
+      Change change = Change::none;
+      if (rect.origin != window->frameRect.origin) change = change | Change::moved;
+      if (rect.size != window->frameRect.size) change = change | Change::resized;
+      window->frameRect = rect;
+      if (change != Change::none) changes.changed.push_back({window->id, change});
+      break;
+    }
+    case XCB_REPARENT_NOTIFY: {
+      const auto& e = reinterpret_cast<const xcb_reparent_notify_event_t&>(event);
+      if (e.event == e.window && windows_.contains(e.window)) dirty_.insert({e.window, reparented});
+      break;
+    }
+    case XCB_DESTROY_NOTIFY: {
+      const auto& e = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
+      const auto found = windows_.find(e.window);
+      if (e.event != e.window || found == windows_.end()) break;
+      frames_.erase(found->second.frame);
+      changes.removed.push_back(std::move(found->second));
+      windows_.erase(found);
+      std::erase(stacking_, e.window);
+      std::erase_if(dirty_, [&](const auto& d) { return d.first == e.window; });
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void WindowMirror::refresh(MirrorChanges& changes) {
+  if (rootDirty_) {
+    rootDirty_ = false;
+    readRoot(changes);
+  }
+  if (dirty_.empty()) return;
+  std::vector<std::pair<WindowId, Atom>> wanted;
+  std::vector<WindowId> reframe;
+  for (const auto& [window, atom] : dirty_) {
+    if (atom == reparented) {
+      reframe.push_back(window);
+    } else {
+      wanted.emplace_back(window, atom);
+    }
+  }
+  dirty_.clear();
+  readProperties(wanted, changes);
+  if (!reframe.empty()) findFrames(reframe);
+}
+
+void WindowMirror::readRoot(MirrorChanges& changes) {
+  xcb_connection_t* c = connection_.xcb();
+  const auto list = xcb_get_property(c, 0, connection_.root(), connection_.atom(AtomName::netClientList),
+                                     XCB_ATOM_WINDOW, 0, propertyWords);
+  const auto stacking = xcb_get_property(c, 0, connection_.root(), connection_.atom(AtomName::netClientListStacking),
+                                         XCB_ATOM_WINDOW, 0, propertyWords);
+  const auto active =
+      xcb_get_property(c, 0, connection_.root(), connection_.atom(AtomName::netActiveWindow), XCB_ATOM_WINDOW, 0, 1);
+  connection_.counted(3);
+  const Connection::Property listReply{xcb_get_property_reply(c, list, nullptr)};
+  const Connection::Property stackingReply{xcb_get_property_reply(c, stacking, nullptr)};
+  const Connection::Property activeReply{xcb_get_property_reply(c, active, nullptr)};
+
+  std::vector<WindowId> clients = decodeList(listReply.value());
+  // A window listed twice is one window.
+  std::set<WindowId> seen;
+  std::erase_if(clients, [&seen](WindowId w) { return w == 0 || !seen.insert(w).second; });
+  std::vector<WindowId> added;
+  for (const WindowId w : clients) {
+    if (!windows_.contains(w)) added.push_back(w);
+  }
+  for (auto it = windows_.begin(); it != windows_.end();) {
+    if (seen.contains(it->first)) {
+      ++it;
+      continue;
+    }
+    frames_.erase(it->second.frame);
+    changes.removed.push_back(std::move(it->second));
+    it = windows_.erase(it);
+  }
+  clientList_ = std::move(clients);
+  adopt(added, changes);
+
+  std::vector<WindowId> order = decodeList(stackingReply.value());
+  std::erase_if(order, [this](WindowId w) { return !windows_.contains(w); });
+  // Windows the stacking list misses are at the bottom, in the client list's order.
+  std::vector<WindowId> unstacked;
+  for (const WindowId w : clientList_) {
+    if (windows_.contains(w) && std::find(order.begin(), order.end(), w) == order.end()) unstacked.push_back(w);
+  }
+  order.insert(order.begin(), unstacked.begin(), unstacked.end());
+  if (order != stacking_) {
+    stacking_ = std::move(order);
+    changes.stackingChanged = true;
+  }
+  const WindowId nowActive = decodeFirst(activeReply.value()).value_or(0);
+  if (nowActive != active_) {
+    active_ = nowActive;
+    changes.activeChanged = true;
+  }
+}
+
+void WindowMirror::adopt(const std::vector<WindowId>& added, MirrorChanges& changes) {
+  if (added.empty()) return;
+  xcb_connection_t* c = connection_.xcb();
+  constexpr std::size_t watched = std::size(propertyHandlers);
+  struct Pending {
+    WindowId id;
+    xcb_get_property_cookie_t properties[watched];
+  };
+  std::vector<Pending> pending;
+  pending.reserve(added.size());
+  std::vector<xcb_res_client_id_spec_t> specs;
+  for (const WindowId w : added) {
+    xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &clientEvents);
+    Pending p{w, {}};
+    for (std::size_t i = 0; i < watched; ++i) {
+      p.properties[i] = xcb_get_property(c, 0, w, connection_.atom(propertyHandlers[i].name), XCB_GET_PROPERTY_TYPE_ANY,
+                                         0, propertyWords);
+    }
+    pending.push_back(p);
+    specs.push_back({w, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID});
+  }
+  connection_.counted(added.size() * (watched + 1));
+  std::optional<xcb_res_query_client_ids_cookie_t> ids;
+  if (connection_.hasXRes()) {
+    ids = xcb_res_query_client_ids(c, static_cast<std::uint32_t>(specs.size()), specs.data());
+    connection_.counted();
+  }
+
+  std::vector<WindowId> adopted;
+  for (const Pending& p : pending) {
+    ManagedWindow window;
+    window.id = p.id;
+    window.frame = p.id;
+    bool exists = false;
+    for (std::size_t i = 0; i < watched; ++i) {
+      xcb_generic_error_t* error = nullptr;
+      const Connection::Property property{xcb_get_property_reply(c, p.properties[i], &error)};
+      if (error == nullptr) exists = true;
+      std::free(error);
+      propertyHandlers[i].apply(window, property.value(), connection_);
+    }
+    if (!exists) continue;  // gone before it could be read
+    adopted.push_back(p.id);
+    windows_.emplace(p.id, std::move(window));
+  }
+  if (ids) {
+    const Owned<xcb_res_query_client_ids_reply_t> reply{xcb_res_query_client_ids_reply(c, *ids, nullptr)};
+    if (reply.reply != nullptr) {
+      std::map<std::uint32_t, ProcessId> pids;  // client → pid
+      for (auto it = xcb_res_query_client_ids_ids_iterator(reply.reply); it.rem > 0;
+           xcb_res_client_id_value_next(&it)) {
+        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) == 0 || it.data->length != 4) continue;
+        const std::uint32_t pid = *xcb_res_client_id_value_value(it.data);
+        if (pid > 0 && pid <= 0x7FFFFFFF)
+          pids[connection_.clientOf(it.data->spec.client)] = static_cast<ProcessId>(pid);
+      }
+      for (const WindowId w : adopted) {
+        const auto pid = pids.find(connection_.clientOf(w));
+        if (pid != pids.end()) windows_[w].clientPid = pid->second;
+      }
+    }
+  }
+  findFrames(adopted);
+  for (const WindowId w : clientList_) {
+    if (std::find(adopted.begin(), adopted.end(), w) != adopted.end()) changes.added.push_back(w);
+  }
+}
+
+void WindowMirror::findFrames(std::vector<WindowId> windows) {
+  xcb_connection_t* c = connection_.xcb();
+  // Up the tree, one level per round trip for all of them: a reparenting manager puts a frame or two above.
+  std::map<WindowId, WindowId> frameOf;  // window → the ancestor looked at
+  for (const WindowId w : windows) frameOf[w] = w;
+  std::vector<WindowId> climbing = windows;
+  for (int level = 0; level < 4 && !climbing.empty(); ++level) {
+    std::vector<xcb_query_tree_cookie_t> cookies;
+    for (const WindowId w : climbing) cookies.push_back(xcb_query_tree(c, frameOf[w]));
+    connection_.counted(cookies.size());
+    std::vector<WindowId> next;
+    for (std::size_t i = 0; i < climbing.size(); ++i) {
+      const Owned<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c, cookies[i], nullptr)};
+      if (tree.reply == nullptr || tree.reply->parent == connection_.root() || tree.reply->parent == 0) continue;
+      frameOf[climbing[i]] = tree.reply->parent;
+      next.push_back(climbing[i]);
+    }
+    climbing = std::move(next);
+  }
+  std::vector<xcb_get_geometry_cookie_t> geometry;
+  for (const WindowId w : windows) {
+    const WindowId frame = frameOf[w];
+    if (frame != w) {
+      const std::uint32_t frameEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+      xcb_change_window_attributes(c, frame, XCB_CW_EVENT_MASK, &frameEvents);
+    }
+    geometry.push_back(xcb_get_geometry(c, frame));
+  }
+  connection_.counted(windows.size() * 2);
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    const Owned<xcb_get_geometry_reply_t> reply{xcb_get_geometry_reply(c, geometry[i], nullptr)};
+    const auto window = windows_.find(windows[i]);
+    if (window == windows_.end()) continue;
+    frames_.erase(window->second.frame);
+    window->second.frame = frameOf[windows[i]];
+    frames_[window->second.frame] = windows[i];
+    if (reply.reply != nullptr) {
+      window->second.frameRect =
+          rectOf(reply.reply->x, reply.reply->y, reply.reply->width, reply.reply->height, reply.reply->border_width);
+    }
+  }
+}
+
+void WindowMirror::readProperties(const std::vector<std::pair<WindowId, Atom>>& wanted, MirrorChanges& changes) {
+  xcb_connection_t* c = connection_.xcb();
+  std::vector<xcb_get_property_cookie_t> cookies;
+  for (const auto& [window, atom] : wanted) {
+    cookies.push_back(xcb_get_property(c, 0, window, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, propertyWords));
+  }
+  connection_.counted(cookies.size());
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    const Connection::Property property{xcb_get_property_reply(c, cookies[i], nullptr)};
+    const auto window = windows_.find(wanted[i].first);
+    const PropertyHandler* handler = handlerFor(connection_, wanted[i].second);
+    if (window == windows_.end() || handler == nullptr) continue;
+    const Change change = handler->apply(window->second, property.value(), connection_);
+    if (change != Change::none) changes.changed.push_back({window->first, change});
+  }
+}
+
+}  // namespace dowsel::platform::x11
