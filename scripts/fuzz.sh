@@ -22,6 +22,7 @@ targets=(
   "script_parser script.dict script_parser replay"
   "replay script.dict replay"
   "update_reply json.dict update_reply"
+  "x11_properties x11.dict x11_properties"
 )
 
 # The targets' temporary homes see a save or a log line per input: on a memory file system a sync is free.

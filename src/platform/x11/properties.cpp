@@ -58,7 +58,7 @@ std::string fromUtf8(std::span<const std::uint8_t> bytes) {
 std::string fromLatin1(std::span<const std::uint8_t> bytes, bool asciiOnly) {
   std::string out;
   for (const unsigned char c : bytes) {
-    if (full(out, 2)) break;
+    if (full(out, 3)) break;  // the most one byte can become
     if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
       out += ' ';
     } else if (c >= 0x80 && asciiOnly) {

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/x11/properties.h"
+
+namespace dowsel::platform::x11 {
+namespace {
+
+constexpr TextTypes types{100, 31};
+constexpr Atom compoundText = 7;
+
+PropertyValue bytes(const std::string& s, Atom type = types.utf8String, std::uint8_t format = 8) {
+  return {type, format, {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}};
+}
+
+std::vector<std::uint8_t> words(const std::vector<std::uint32_t>& items) {
+  std::vector<std::uint8_t> out(items.size() * 4);
+  std::memcpy(out.data(), items.data(), out.size());
+  return out;
+}
+
+struct TextCase {
+  const char* what;
+  std::string raw;
+  Atom type;
+  std::string expected;
+};
+
+TEST(X11Properties, TextsComeOutAsUtf8WithoutControlCharacters) {
+  const TextCase cases[] = {
+      {"UTF-8 kept", "Caf\xc3\xa9 \xe2\x80\x94 notes", types.utf8String, "Caf\xc3\xa9 \xe2\x80\x94 notes"},
+      {"broken UTF-8 replaced",
+       "a\xff"
+       "b\xc0\x80",
+       types.utf8String,
+       "a\xef\xbf\xbd"
+       "b\xef\xbf\xbd\xef\xbf\xbd"},
+      {"line breaks and escapes blanked", "one\ntwo\x1b[31m", types.utf8String, "one two [31m"},
+      {"Latin-1 converted", "Caf\xe9", types.string, "Caf\xc3\xa9"},
+      {"other encodings keep their ASCII", "ab\xe9", compoundText, "ab\xef\xbf\xbd"},
+  };
+  for (const TextCase& c : cases) {
+    EXPECT_EQ(decodeText(bytes(c.raw, c.type), types), c.expected) << c.what;
+  }
+  EXPECT_EQ(decodeText(bytes("abcd", types.utf8String, 32), types), std::nullopt) << "not 8-bit data";
+}
+
+TEST(X11Properties, EveryTextIsBoundedWhateverItsEncoding) {
+  // A non-ASCII byte of an unknown encoding becomes three bytes: the bound holds for it too.
+  for (const Atom type : {types.utf8String, types.string, compoundText}) {
+    const auto text = decodeText(bytes(std::string(1 << 20, '\xff'), type), types);
+    ASSERT_TRUE(text);
+    EXPECT_LE(text->size(), maxTextBytes) << type;
+    EXPECT_GT(text->size(), maxTextBytes - 4) << type;
+  }
+}
+
+TEST(X11Properties, WmClassIsInstanceThenClass) {
+  EXPECT_EQ(decodeWmClass(bytes(std::string("xterm\0XTerm\0", 12), types.string)), (WmClass{"xterm", "XTerm"}));
+  EXPECT_EQ(decodeWmClass(bytes("lonely", types.string)), (WmClass{"lonely", ""}));
+  EXPECT_EQ(decodeWmClass(bytes("", types.string)), std::nullopt);
+}
+
+TEST(X11Properties, FrameExtentsAreFourSaneEdges) {
+  const auto good = words({1, 1, 20, 5});
+  EXPECT_EQ(decodeFrameExtents({6, 32, good}), (FrameExtents{1, 1, 20, 5}));
+  const auto three = words({1, 1, 20});
+  EXPECT_EQ(decodeFrameExtents({6, 32, three}), std::nullopt);
+  const auto huge = words({1, 1, 0x7FFFFFFF, 5});
+  EXPECT_EQ(decodeFrameExtents({6, 32, huge}), std::nullopt) << "beyond any screen";
+  EXPECT_EQ(decodeFrameExtents({6, 8, good}), std::nullopt) << "8-bit data is no list of edges";
+}
+
+TEST(X11Properties, PidIsPositive) {
+  const auto zero = words({0});
+  const auto negative = words({0xFFFFFFFF});
+  const auto fine = words({4242});
+  EXPECT_EQ(decodePid({6, 32, zero}), std::nullopt);
+  EXPECT_EQ(decodePid({6, 32, negative}), std::nullopt);
+  EXPECT_EQ(decodePid({6, 32, fine}), 4242);
+}
+
+TEST(X11Properties, ListsAreBoundedAndNeedThirtyTwoBits) {
+  const std::vector<std::uint8_t> many(4 * (maxListItems + 10), 1);
+  EXPECT_EQ(decodeList({4, 32, many}).size(), maxListItems);
+  EXPECT_TRUE(decodeList({4, 16, many}).empty());
+  const std::vector<std::uint8_t> ragged(7, 1);
+  EXPECT_EQ(decodeList({4, 32, ragged}).size(), 1u) << "a cut-off item is dropped";
+}
+
+TEST(X11Properties, MotifHintsTellNoDecorations) {
+  const auto none = words({2, 0, 0, 0, 0});
+  const auto some = words({2, 0, 1, 0, 0});
+  const auto unflagged = words({0, 0, 0, 0, 0});
+  EXPECT_TRUE(motifHintsUndecorated({1, 32, none}));
+  EXPECT_FALSE(motifHintsUndecorated({1, 32, some}));
+  EXPECT_FALSE(motifHintsUndecorated({1, 32, unflagged}));
+}
+
+}  // namespace
+}  // namespace dowsel::platform::x11
