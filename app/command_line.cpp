@@ -6,10 +6,11 @@
 namespace dowsel::app {
 
 const char* const usage =
-    "usage: dowsel [--play FILE.dsim [--speed N]]\n"
+    "usage: dowsel [--playground] [--play FILE.dsim [--speed N]]\n"
     "       dowsel --help | --version\n"
     "\n"
-    "Runs Dowsel in the system tray, over a live simulated Mac desktop shown in the playground window.\n"
+    "Runs Dowsel in the system tray, over this X11 desktop: it quits real applications.\n"
+    "  --playground  over a live simulated Mac desktop shown in the playground window instead\n"
     "  --play FILE   plays a session script on the playground while you watch (a fresh home for its files)\n"
     "  --speed N     plays it N times faster than real time (N above 0; default 1)\n"
     "  --help        this text\n"
@@ -35,12 +36,17 @@ Command parseCommandLine(const std::vector<std::string>& arguments) {
     const std::string& word = arguments[i];
     if (word == "--help" || word == "-h") return ShowHelp{};
     if (word == "--version") return ShowVersion{};
+    if (word == "--playground") {
+      launch.playground = true;
+      continue;
+    }
     if (word == "--play" || word == "--speed") {
       if (i + 1 == arguments.size()) return UsageError{word + " needs a value"};
       const std::string& value = arguments[++i];
       if (word == "--play") {
         if (launch.play) return UsageError{"--play given twice"};
         launch.play = value;
+        launch.playground = true;
         continue;
       }
       if (speedGiven) return UsageError{"--speed given twice"};

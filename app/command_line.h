@@ -9,8 +9,9 @@ namespace dowsel::app {
 
 // What `dowsel` was asked to do.
 struct Launch {
-  std::optional<std::string> play;  // a session script to play on the playground
+  std::optional<std::string> play;  // a session script to play on the playground (implies it)
   double speed = 1;                 // how much faster than real time it plays
+  bool playground = false;          // the simulated Mac desktop, not the real one
 };
 struct ShowHelp {};
 struct ShowVersion {};

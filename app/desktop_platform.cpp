@@ -1,15 +1,26 @@
 #include "desktop_platform.h"
 
 namespace dowsel::app {
+namespace {
+
+// Whose applications the program sees.
+platform::Workspace& applications(const DesktopFolders& folders, const platform::sim::Desktop& simulated) {
+  if (folders.realDesktop == nullptr) return *simulated.platform().workspace;
+  platform::Platform real;
+  folders.realDesktop->fill(real);
+  return *real.workspace;
+}
+
+}  // namespace
 
 DesktopPlatform::DesktopPlatform(const DesktopFolders& folders)
     : desktop_(folders.environment.home),
       files_(folders.environment),
       loginItem_(files_.autostartDirectory(), folders.programPath),
-      process_(*desktop_.platform().processInfo),
+      process_(*desktop_.platform().processInfo, folders.realDesktop != nullptr),
       bundles_(folders.resourceFolder, *desktop_.platform().bundles),
       application_(*desktop_.platform().application),
-      workspace_(*desktop_.platform().workspace),
+      workspace_(applications(folders, desktop_)),
       openPanel_(folders.applicationsFolder) {
   platform_ = desktop_.platform();
   platform_.clock = &clock_;
@@ -17,6 +28,10 @@ DesktopPlatform::DesktopPlatform(const DesktopFolders& folders)
   platform_.loginItem = &loginItem_;
   platform_.processInfo = &process_;
   platform_.application = &application_;
+  if (folders.realDesktop != nullptr) {
+    folders.realDesktop->attach(clock_, *desktop_.platform().runLoop);
+    folders.realDesktop->fill(platform_);
+  }
   if (!folders.playsScript) {
     platform_.bundles = &bundles_;
     platform_.workspace = &workspace_;

@@ -17,6 +17,7 @@
 #include "platform/qt/real_time_driver.h"
 #include "platform/qt/single_instance.h"
 #include "platform/sim/desktop.h"
+#include "platform/x11/desktop.h"
 
 namespace dowsel::app {
 
@@ -30,12 +31,14 @@ struct DesktopFolders {
   // program's own bundle information are the simulated desktop's, answered and shown as the script says, and
   // there is no other copy to hand over to.
   bool playsScript = false;
-  double speed = 1;                          // of the simulated desktop's clock against real time
+  double speed = 1;  // of the simulated desktop's clock against real time
+  // The real X11 desktop, for applications, windows, accessibility and mouse events; none: the simulated one.
+  platform::x11::X11Desktop* realDesktop = nullptr;
 };
 
 // Everything the desktop program binds: the host's files, clock, standard error and login item, Qt's event loop
-// and services, and — since Linux has no Accessibility API for this job — the simulated desktop for applications,
-// windows, accessibility and mouse events, running in real time.
+// and services, and for applications, windows, accessibility and mouse events either the real X11 desktop or the
+// simulated one, running in real time. The simulated desktop's queue is the main queue either way.
 class DesktopPlatform {
  public:
   explicit DesktopPlatform(const DesktopFolders& folders);
@@ -53,17 +56,20 @@ class DesktopPlatform {
   void onReopen(std::function<void()> reopen) { reopen_ = std::move(reopen); }
 
  private:
-  // The program's own process is the simulated desktop's (so the engine leaves it alone); the system it
-  // reports is the real one.
+  // On the simulated desktop the program's own process is the simulated desktop's (so the engine leaves it alone);
+  // on the real one it is the real one. The system it reports is always the real one.
   class Process final : public platform::ProcessInfo {
    public:
-    explicit Process(const platform::ProcessInfo& simulated) : simulated_(simulated) {}
-    platform::ProcessId processIdentifier() const override { return simulated_.processIdentifier(); }
+    Process(const platform::ProcessInfo& simulated, bool real) : simulated_(simulated), real_(real) {}
+    platform::ProcessId processIdentifier() const override {
+      return real_ ? host_.processIdentifier() : simulated_.processIdentifier();
+    }
     std::optional<std::string> mainBundleIdentifier() const override { return simulated_.mainBundleIdentifier(); }
     platform::OperatingSystem operatingSystem() const override { return host_.operatingSystem(); }
 
    private:
     const platform::ProcessInfo& simulated_;
+    bool real_;
     platform::posix::HostProcessInfo host_;
   };
 

@@ -1,4 +1,7 @@
-// dowsel: Dowsel in the system tray, over a live simulated Mac desktop shown in the playground.
+// dowsel: Dowsel in the system tray, over the real X11 desktop, or over a live simulated Mac desktop shown in the
+// playground.
+
+#include <unistd.h>
 
 #include <QApplication>
 #include <QEvent>
@@ -25,6 +28,9 @@
 #include "platform/posix/standard_error.h"
 #include "platform/posix/temporary_folder.h"
 #include "platform/qt/terminate_signals.h"
+#include "platform/qt/x11_event_source.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/desktop.h"
 #include "script/script_parser.h"
 #include "shell/app_delegate.h"
 #include "ui/images.h"
@@ -77,6 +83,18 @@ std::optional<replay::Script> readScript(const std::string& file, std::string& p
   for (const replay::ScriptError& error : parsed.errors) problem += error.text() + "\n";
   if (!parsed.errors.empty()) return std::nullopt;
   return std::move(parsed.script);
+}
+
+// The real desktop, when this session is an X11 desktop Dowsel can watch; else none and why not.
+std::unique_ptr<platform::x11::X11Desktop> openRealDesktop(std::string& problem) {
+  if (auto wayland = platform::x11::waylandSession(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"))) {
+    problem = std::move(*wayland);
+    return nullptr;
+  }
+  platform::x11::X11Desktop::Options options;
+  options.ownPID = static_cast<platform::ProcessId>(::getpid());
+  options.quitOverBus = platform::qt::quitOverSessionBus;
+  return platform::x11::X11Desktop::open(std::move(options), problem);
 }
 
 // The tray's view of the icon, and the playground's menu-bar dot, drawn alike.
@@ -135,6 +153,17 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Never a silent switch to the simulation: without a desktop to watch, say so.
+  std::unique_ptr<platform::x11::X11Desktop> realDesktop;
+  if (!launch.playground) {
+    std::string problem;
+    realDesktop = openRealDesktop(problem);
+    if (!realDesktop) {
+      std::cerr << "dowsel: " << problem << " — run dowsel --playground to try it on a simulated desktop\n";
+      return exitUsage;
+    }
+  }
+
   QApplication application(argc, argv);
   QApplication::setApplicationName("Dowsel");
   // The program lives in the tray: closing its settings window never ends it.
@@ -150,28 +179,39 @@ int main(int argc, char** argv) {
   }
   const std::string stateFolder =
       environment.xdgStateHome.value_or(platform::joinPath(environment.home, ".local/state"));
-  const app::DesktopFolders folders{environment,        programPath(),
-                                    resourceFolder(),   platform::joinPath(stateFolder, "Dowsel Applications"),
-                                    script.has_value(), launch.speed};
+  const app::DesktopFolders folders{
+      environment,        programPath(), resourceFolder(), platform::joinPath(stateFolder, "Dowsel Applications"),
+      script.has_value(), launch.speed,  realDesktop.get()};
   app::DesktopPlatform desktop(folders);
 
   playground::Playground playground(desktop.desktop());
   platform::posix::StandardErrorStream standardError;
   playground::LogViewStream console(playground.log(), standardError);
-  desktop.setStandardError(console);
+  if (realDesktop) {
+    desktop.setStandardError(standardError);
+  } else {
+    desktop.setStandardError(console);
+  }
   platform::bind(desktop.platform());
   const platform::qt::TerminateSignals endingSignals(desktop.application());
-  app::furnishApplicationsFolder(desktop.desktop(), folders.applicationsFolder, playground.apps().catalogue());
+  std::unique_ptr<platform::qt::X11EventSource> realEvents;
+  if (realDesktop) {
+    realEvents = std::make_unique<platform::qt::X11EventSource>(*realDesktop);
+  } else {
+    app::furnishApplicationsFolder(desktop.desktop(), folders.applicationsFolder, playground.apps().catalogue());
+  }
   desktop.driver().afterEachRun([&playground] { playground.desktopView().refresh(); });
 
   // The views: Qt's, with the menu-bar dot mirrored on the playground, whose own menu bar opens the same menu
   // where no system tray exists.
   Views views = ui::makeViews(platform::joinPath(desktop.platform().files->logsDirectory(), "Dowsel-state.ini"));
   StatusItemController* statusItem = nullptr;
-  views.statusItem = [tray = views.statusItem, &playground, &statusItem](StatusItemController& item) {
-    statusItem = &item;
-    return std::make_unique<IconOnTwoScreens>(tray(item), item, playground.desktopView());
-  };
+  if (!realDesktop) {
+    views.statusItem = [tray = views.statusItem, &playground, &statusItem](StatusItemController& item) {
+      statusItem = &item;
+      return std::make_unique<IconOnTwoScreens>(tray(item), item, playground.desktopView());
+    };
+  }
   QMenu playgroundMenu;
   QObject::connect(&playground.desktopView(), &playground::DesktopView::openDowselMenu, &playground, [&](QPoint at) {
     if (!statusItem) return;
@@ -204,18 +244,21 @@ int main(int argc, char** argv) {
                      &playground::DesktopView::refresh);
     QTimer::singleShot(0, player.get(), [&player] { player->start(); });
   } else {
-    playground.apps().launchAll();
+    if (!realDesktop) playground.apps().launchAll();
     QTimer::singleShot(0, [&] {
       delegate = startDowsel();
       desktop.onReopen([&delegate] { delegate->applicationShouldHandleReopen(false); });
     });
   }
-  if (const QScreen* screen = QApplication::primaryScreen()) playground.resize(screen->availableSize() * 0.85);
-  playground.show();
+  if (!realDesktop) {
+    if (const QScreen* screen = QApplication::primaryScreen()) playground.resize(screen->availableSize() * 0.85);
+    playground.show();
+  }
   const int status = QApplication::exec();
   desktop.onReopen({});
   player.reset();
   delegate.reset();
+  realEvents.reset();
   Log::shared().flush();
   return status;
 }

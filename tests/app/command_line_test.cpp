@@ -17,7 +17,7 @@ bool same(const Command& a, const Command& b) {
   if (a.index() != b.index()) return false;
   if (const auto* launch = std::get_if<Launch>(&a)) {
     const Launch& other = std::get<Launch>(b);
-    return launch->play == other.play && launch->speed == other.speed;
+    return launch->play == other.play && launch->speed == other.speed && launch->playground == other.playground;
   }
   if (const auto* error = std::get_if<UsageError>(&a)) return error->message == std::get<UsageError>(b).message;
   return true;
@@ -26,9 +26,11 @@ bool same(const Command& a, const Command& b) {
 TEST(CommandLine, ReadsWhatTheProgramIsAskedToDo) {
   const Case cases[] = {
       {{}, Launch{}},
-      {{"--play", "demo.dsim"}, Launch{"demo.dsim", 1}},
-      {{"--speed", "4", "--play", "demo.dsim"}, Launch{"demo.dsim", 4}},
-      {{"--play", "demo.dsim", "--speed", "0.5"}, Launch{"demo.dsim", 0.5}},
+      {{"--playground"}, Launch{std::nullopt, 1, true}},
+      {{"--play", "demo.dsim"}, Launch{"demo.dsim", 1, true}},
+      {{"--playground", "--play", "demo.dsim"}, Launch{"demo.dsim", 1, true}},
+      {{"--speed", "4", "--play", "demo.dsim"}, Launch{"demo.dsim", 4, true}},
+      {{"--play", "demo.dsim", "--speed", "0.5"}, Launch{"demo.dsim", 0.5, true}},
       {{"--help"}, ShowHelp{}},
       {{"--play", "x.dsim", "-h"}, ShowHelp{}},
       {{"--version"}, ShowVersion{}},

@@ -50,13 +50,13 @@ class X11Accessibility final : public Accessibility {
 // The main run loop for the desktop's observer sources; timers are the given run loop's.
 class X11RunLoop final : public RunLoop {
  public:
-  explicit X11RunLoop(RunLoop* timers) : timers_(timers) {}
+  void setTimers(RunLoop& timers) { timers_ = &timers; }
   void addSource(RunLoopSource& source) override;
   void removeSource(RunLoopSource& source) override;
   std::unique_ptr<Timer> scheduledTimer(Duration interval, std::function<void()> block) override;
 
  private:
-  RunLoop* timers_;
+  RunLoop* timers_ = nullptr;
 };
 
 }  // namespace dowsel::platform::x11

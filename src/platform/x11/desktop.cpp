@@ -93,7 +93,7 @@ bool X11Desktop::setUp(std::string& problem) {
   workspace_ = std::make_unique<X11Workspace>(*this);
   events_ = std::make_unique<X11Events>(*this);
   windowServer_ = std::make_unique<X11WindowServer>(*this);
-  runLoop_ = std::make_unique<X11RunLoop>(options_.timers);
+  runLoop_ = std::make_unique<X11RunLoop>();
 
   // What runs already was not launched now: nothing is told.
   const MirrorChanges initial = mirror_.start();
@@ -104,6 +104,11 @@ bool X11Desktop::setUp(std::string& problem) {
   for (auto& [pid, app] : apps_) app.announced = !app.desktop;
   xcb_flush(c);
   return !connection_->broken();
+}
+
+void X11Desktop::attach(const Clock& clock, RunLoop& timers) {
+  clock_ = &clock;
+  runLoop_->setTimers(timers);
 }
 
 void X11Desktop::fill(Platform& platform) {
@@ -220,10 +225,10 @@ void X11Desktop::applyChanges(const MirrorChanges& changes) {
     }
   }
   // An application asked to close its windows is asked to quit once they have all gone.
-  if (!changes.removed.empty() && options_.clock != nullptr) {
+  if (!changes.removed.empty() && clock_ != nullptr) {
     for (auto& [pid, app] : apps_) {
       if (!app.closingUntil || !windowsOf(pid).empty()) continue;
-      const bool inTime = options_.clock->uptime() <= *app.closingUntil;
+      const bool inTime = clock_->uptime() <= *app.closingUntil;
       app.closingUntil.reset();
       if (inTime) quitWithoutWindows(app);
     }
@@ -350,7 +355,7 @@ bool X11Desktop::terminate(ProcessId pid) {
   }
   connection_->counted(windows.size());
   xcb_flush(c);
-  if (options_.clock != nullptr) app.closingUntil = options_.clock->uptime() + closingWait;
+  if (clock_ != nullptr) app.closingUntil = clock_->uptime() + closingWait;
   return !connection_->broken();
 }
 

@@ -45,8 +45,6 @@ class X11Desktop {
   struct Options {
     const char* display = nullptr;  // none: $DISPLAY
     ProcessId ownPID = 0;           // Dowsel: never an application
-    const Clock* clock = nullptr;   // for how long a polite quit waits for the windows to go
-    RunLoop* timers = nullptr;      // the main run loop, whose timers the desktop's run loop hands on
     // An application's own quit (its desktop entry's "quit" action over D-Bus); true when it was delivered.
     std::function<bool(const std::string& desktopEntryID, ProcessId pid)> quitOverBus;
     std::vector<std::string> dataFolders = DesktopEntries::dataFolders();
@@ -63,6 +61,9 @@ class X11Desktop {
   int fileDescriptor() const { return epoll_; }
   void dispatch();
 
+  // The program's clock (for how long a polite quit waits for the windows to go) and main run loop (whose timers
+  // the desktop's run loop hands on). Both outlive the desktop.
+  void attach(const Clock& clock, RunLoop& timers);
   // The accessibility, workspace, events, window list and run loop of this desktop.
   void fill(Platform& platform);
 
@@ -106,6 +107,7 @@ class X11Desktop {
   void post(ObjectKey registeredOn, std::string name, ObjectKey about);
 
   Options options_;
+  const Clock* clock_ = nullptr;
   std::unique_ptr<Connection> connection_;
   WindowMirror mirror_;
   FrameStyle frameStyle_ = FrameStyle::generic;
