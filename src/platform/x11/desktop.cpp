@@ -85,9 +85,12 @@ bool X11Desktop::setUp(std::string& problem) {
   struct {
     xcb_input_event_mask_t head;
     std::uint32_t bits;
-  } presses{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS};
+  } presses{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+            XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS |
+                XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE};
   xcb_input_xi_select_events(c, connection_->root(), 1, &presses.head);
   connection_->counted();
+  modifierKeys_.load(*connection_);
 
   accessibility_ = std::make_unique<X11Accessibility>(*this);
   workspace_ = std::make_unique<X11Workspace>(*this);
@@ -273,7 +276,9 @@ void X11Desktop::press() {
   const Point at{static_cast<double>(reply.reply->root_x), static_cast<double>(reply.reply->root_y)};
   const double screenHeight = xcb_setup_roots_iterator(xcb_get_setup(c)).data->height_in_pixels;
   pressPosition_ = at;
-  events_->tell(Event{modifierFlagsOf(reply.reply->mask), Point{at.x, screenHeight - at.y}});
+  // The keys held when the server saw the press; Caps Lock as it is now.
+  const std::uint16_t mask = modifierKeys_.mask() | (reply.reply->mask & XCB_MOD_MASK_LOCK);
+  events_->tell(Event{modifierFlagsOf(mask), Point{at.x, screenHeight - at.y}});
   pressPosition_.reset();
 }
 
@@ -295,11 +300,19 @@ void X11Desktop::dispatch() {
       continue;
     }
     const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
-    const bool isPress = (event->response_type & 0x7F) == XCB_GE_GENERIC &&
-                         generic->extension == connection_->xinputOpcode() &&
-                         generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS &&
-                         reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event)->detail == 1;
-    if (isPress) {
+    const bool isInput =
+        (event->response_type & 0x7F) == XCB_GE_GENERIC && generic->extension == connection_->xinputOpcode();
+    const std::uint32_t detail =
+        isInput ? reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event)->detail : 0;
+    if ((event->response_type & 0x7F) == XCB_MAPPING_NOTIFY) keyboardRemapped_ = true;
+    if (isInput &&
+        (generic->event_type == XCB_INPUT_RAW_KEY_PRESS || generic->event_type == XCB_INPUT_RAW_KEY_RELEASE)) {
+      if (keyboardRemapped_) {
+        modifierKeys_.load(*connection_);
+        keyboardRemapped_ = false;
+      }
+      modifierKeys_.key(detail, generic->event_type == XCB_INPUT_RAW_KEY_PRESS);
+    } else if (isInput && generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS && detail == 1) {
       // The watchers see the screen as it was when the press came.
       if (mirror_.needsRefresh()) mirror_.refresh(changes);
       applyChanges(changes);

@@ -12,6 +12,7 @@
 #include "platform/x11/connection.h"
 #include "platform/x11/desktop_entries.h"
 #include "platform/x11/element_object.h"
+#include "platform/x11/modifier_keys.h"
 #include "platform/x11/window_mirror.h"
 
 namespace dowsel::platform::x11 {
@@ -119,6 +120,8 @@ class X11Desktop {
   std::vector<Notification> notifications_;
   std::vector<std::weak_ptr<ObserverCore>> observers_;
   std::optional<Point> pressPosition_;
+  ModifierKeys modifierKeys_;
+  bool keyboardRemapped_ = false;
   int epoll_ = -1;
 
   std::unique_ptr<X11Accessibility> accessibility_;

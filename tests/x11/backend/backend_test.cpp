@@ -1,0 +1,186 @@
+// The backend against a real X server and window manager: what its mirror says, what its reads cost, and whether
+// the close button it computes is where openbox really closes the window.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "real_desktop.h"
+#include "test_client.h"
+#include "x11_truth.h"
+#include "xtest_input.h"
+
+namespace dowsel::testing::x11 {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::AttributeRead;
+using platform::Element;
+namespace ax = platform::axerror;
+namespace px11 = platform::x11;
+
+Element windowElement(xcb_window_t window) { return px11::elementFor({px11::ObjectKind::window, window}); }
+
+class X11Backend : public X11Test {
+ protected:
+  AttributeRead read(RealDesktop& desktop, xcb_window_t window, std::string_view attribute) {
+    return desktop.platform().accessibility->copyAttributeValue(windowElement(window), attribute);
+  }
+  std::optional<std::string> text(RealDesktop& desktop, xcb_window_t window, std::string_view attribute) {
+    const AttributeRead r = read(desktop, window, attribute);
+    if (!r.value) return std::nullopt;
+    const auto* s = std::get_if<std::string>(&*r.value);
+    return s ? std::optional(*s) : std::nullopt;
+  }
+};
+
+TEST_F(X11Backend, MirrorsEveryKindOfWindowAsTheServerHasIt) {
+  TestClient app(session(), {.windowClass = "Notes", .setPid = false, .linger = true});
+  const xcb_window_t normal = app.open(WindowKind::normal, "x=100 y=100 w=400 h=300 title=Draft — notes");
+  const xcb_window_t dialog = app.open(WindowKind::dialog, "title=Save?");
+  const xcb_window_t palette = app.open(WindowKind::utility, "title=Tools");
+  const xcb_window_t bare = app.open(WindowKind::untitled, "x=600 y=500 w=200 h=100");
+  RealDesktop desktop(session());
+  X11Truth truth(connection(), session().root());
+  ASSERT_TRUE(desktop.runUntil(
+      [&] {
+        for (const xcb_window_t w : {normal, dialog, palette, bare}) {
+          const auto* managed = desktop.x11().mirror().find(w);
+          if (managed == nullptr || managed->frameRect != truth.frameWindowGeometry(w)) return false;
+        }
+        return true;
+      },
+      3s));
+
+  EXPECT_EQ(text(desktop, normal, "AXSubrole"), "AXStandardWindow");
+  EXPECT_EQ(text(desktop, dialog, "AXSubrole"), "AXDialog");
+  EXPECT_EQ(text(desktop, palette, "AXSubrole"), "AXFloatingWindow");
+  EXPECT_EQ(text(desktop, normal, "AXTitle"), "Draft — notes");
+  // No title bar, no close button: as a window of custom chrome answers.
+  EXPECT_EQ(read(desktop, bare, "AXCloseButton").error, ax::attributeUnsupported);
+  EXPECT_EQ(read(desktop, normal, "AXCloseButton").error, ax::success);
+
+  // No _NET_WM_PID: the server still tells whose windows they are.
+  const auto* managed = desktop.x11().mirror().find(normal);
+  ASSERT_NE(managed, nullptr);
+  EXPECT_EQ(managed->pid(), app.pid());
+  const auto running = desktop.platform().workspace->runningApplicationWithProcessIdentifier(app.pid());
+  ASSERT_NE(running, nullptr);
+  EXPECT_EQ(running->bundleIdentifier(), "Notes");
+  EXPECT_EQ(running->localizedName(), "Notes");
+  EXPECT_EQ(running->activationPolicy(), platform::ActivationPolicy::regular);
+}
+
+TEST_F(X11Backend, AWindowThatIsGoneAnswersAsADeadElement) {
+  TestClient app(session(), {.linger = true});
+  const xcb_window_t window = app.open(WindowKind::normal, "title=Brief");
+  RealDesktop desktop(session());
+  ASSERT_TRUE(desktop.waitForWindow(window, 3s));
+  const Element button = std::get<Element>(*read(desktop, window, "AXCloseButton").value);
+  app.close(window);
+  ASSERT_TRUE(desktop.runUntil([&] { return desktop.x11().mirror().find(window) == nullptr; }, 3s));
+  EXPECT_EQ(read(desktop, window, "AXRole").error, ax::invalidUIElement);
+  EXPECT_EQ(desktop.platform().accessibility->copyAttributeValue(button, "AXPosition").error, ax::invalidUIElement);
+}
+
+TEST_F(X11Backend, ReadsAndHitTestsAskTheServerNothing) {
+  TestClient app(session(), {.linger = true});
+  const xcb_window_t window = app.open(WindowKind::normal, "title=Cached");
+  RealDesktop desktop(session());
+  ASSERT_TRUE(desktop.waitForWindow(window, 3s));
+  platform::Accessibility& accessibility = *desktop.platform().accessibility;
+  const std::uint64_t before = desktop.x11().requestsSent();
+  const Element application = accessibility.createApplication(app.pid());
+  for (int i = 0; i < 100; ++i) {
+    for (const char* attribute : {"AXRole", "AXSubrole", "AXTitle", "AXPosition", "AXSize", "AXCloseButton"}) {
+      (void)accessibility.copyAttributeValue(windowElement(window), attribute);
+    }
+    (void)accessibility.copyAttributeValue(application, "AXWindows");
+    (void)desktop.platform().windowServer->onScreenWindowList();
+    (void)desktop.platform().workspace->frontmostApplication();
+  }
+  EXPECT_EQ(desktop.x11().requestsSent(), before);
+}
+
+TEST_F(X11Backend, AtStartTheWindowsAreAskedForInOneBatch) {
+  TestClient app(session(), {.linger = true});
+  std::vector<xcb_window_t> windows;
+  for (int i = 0; i < 10; ++i) windows.push_back(app.open(WindowKind::normal, "title=Batch"));
+  RealDesktop desktop(session());
+  for (const xcb_window_t w : windows) ASSERT_NE(desktop.x11().mirror().find(w), nullptr);
+  // Per window: its event mask, eleven properties, the tree up to its frame, the frame's mask and geometry; no
+  // round trip of its own. Opening costs a fixed few more.
+  EXPECT_LE(desktop.x11().requestsSent(), 60 + 17 * windows.size());
+}
+
+struct ClosePress {
+  const char* what;
+  std::vector<Modifier> held;
+};
+
+class X11CloseButton : public X11Backend {
+ protected:
+  X11Session::Options sessionOptions() const override {
+    X11Session::Options options;
+    options.rcXml = X11Session::closeWithModifiersRcXml();
+    return options;
+  }
+};
+
+// What proves the rectangle: openbox itself closes the window on a press there.
+TEST_F(X11CloseButton, APressOnTheComputedButtonMakesOpenboxCloseTheWindow) {
+  const ClosePress presses[] = {{"no modifier", {}}, {"Shift held", {Modifier::shift}}};
+  for (const ClosePress& press : presses) {
+    TestClient app(session(), {.linger = true});
+    const xcb_window_t window = app.open(WindowKind::normal, "x=150 y=120 w=420 h=260 title=Target");
+    RealDesktop desktop(session());
+    X11Truth truth(connection(), session().root());
+    ASSERT_TRUE(desktop.waitForWindow(window, 3s)) << press.what;
+    const std::optional<platform::Rect> button = desktop.closeButton(window);
+    ASSERT_TRUE(button) << press.what;
+    XTestInput input(connection(), session().root());
+    // Beside it, on the title bar: the window stays.
+    const platform::Rect frame = desktop.x11().mirror().find(window)->frameRect;
+    input.click({frame.origin.x + frame.size.width / 3, RealDesktop::centre(*button).y}, press.held);
+    truth.sync();
+    EXPECT_TRUE(truth.isManaged(window)) << press.what;
+    input.click(RealDesktop::centre(*button), press.held);
+    ASSERT_TRUE(app.waitForLine("delete-request " + hex(window))) << press.what;
+  }
+}
+
+TEST_F(X11Backend, WhatDrawsTheDesktopOrAPanelIsNeverAnApplication) {
+  TestClient fileManager(session(), {.windowClass = "Files", .linger = true});
+  fileManager.open(WindowKind::desktop);
+  const xcb_window_t browser = fileManager.open(WindowKind::normal, "title=Home");
+  TestClient panel(session(), {.windowClass = "Panel", .linger = true});
+  panel.open(WindowKind::dock);
+  RealDesktop desktop(session());
+  ASSERT_TRUE(desktop.waitForWindow(browser, 3s));
+  platform::Workspace& workspace = *desktop.platform().workspace;
+  EXPECT_EQ(workspace.runningApplicationWithProcessIdentifier(fileManager.pid()), nullptr);
+  EXPECT_EQ(workspace.runningApplicationWithProcessIdentifier(panel.pid()), nullptr);
+  EXPECT_EQ(workspace.runningApplicationWithProcessIdentifier(session().windowManagerPid()), nullptr);
+  EXPECT_EQ(workspace.runningApplicationWithProcessIdentifier(static_cast<platform::ProcessId>(::getpid())), nullptr);
+  EXPECT_EQ(read(desktop, browser, "AXRole").error, ax::success) << "its windows are still windows";
+  EXPECT_FALSE(desktop.x11().terminate(fileManager.pid()));
+  EXPECT_TRUE(fileManager.process().running());
+}
+
+TEST_F(X11Backend, AnAppIsNamedByItsDesktopEntry) {
+  const std::filesystem::path applications = session().home() + "/.local/share/applications";
+  std::filesystem::create_directories(applications);
+  std::ofstream(applications / "org.example.Notes.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Notes Pro\nStartupWMClass=Notes\nExec=notes\n";
+  TestClient app(session(), {.windowClass = "Notes", .linger = true});
+  const xcb_window_t window = app.open(WindowKind::normal);
+  RealDesktop desktop(session());
+  ASSERT_TRUE(desktop.waitForWindow(window, 3s));
+  const auto running = desktop.platform().workspace->runningApplicationWithProcessIdentifier(app.pid());
+  ASSERT_NE(running, nullptr);
+  EXPECT_EQ(running->bundleIdentifier(), "org.example.Notes");
+  EXPECT_EQ(running->localizedName(), "Notes Pro");
+}
+
+}  // namespace
+}  // namespace dowsel::testing::x11

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/engine.h"
+#include "platform/posix/host_clock.h"
+#include "platform/posix/host_process_info.h"
+#include "platform/posix/temporary_folder.h"
+#include "platform/sim/desktop.h"
+#include "platform/x11/desktop.h"
+#include "x11_session.h"
+
+namespace dowsel::testing::x11 {
+
+using std::chrono::milliseconds;
+
+// The X11 backend on a session's display, bound for one test as the program binds it: the session's real windows
+// and applications, and a clock and main queue that follow real time (sped up for a test that waits out the
+// 20-second verification). Its loop waits on the X connection,
+// the main queue's next step and the log, never on a fixed sleep.
+//
+//   RealDesktop desktop(session());
+//   desktop.writeSettings({"live = true", "arm = *"});
+//   desktop.startEngine();
+//   ASSERT_TRUE(desktop.waitForLog("→ QUITTING Notes", 3s));
+class RealDesktop {
+ public:
+  explicit RealDesktop(const X11Session& session, double speed = 1);
+  ~RealDesktop();
+  RealDesktop(const RealDesktop&) = delete;
+  RealDesktop& operator=(const RealDesktop&) = delete;
+
+  platform::x11::X11Desktop& x11() { return *x11_; }
+  const platform::Platform& platform() const { return platform_; }
+  Engine& engine() { return *engine_; }
+
+  void writeSettings(const std::vector<std::string>& lines);
+  void startEngine();
+
+  // Runs the loop until the condition holds (checked after every wake) or the time is up.
+  bool runUntil(const std::function<bool()>& condition, milliseconds timeout);
+  // Until a line of the log carries the text.
+  bool waitForLog(std::string_view text, milliseconds timeout);
+  // Until the backend has the window in its mirror (and, with a close button, has read it).
+  bool waitForWindow(std::uint32_t window, milliseconds timeout);
+  // Until the engine watches the process.
+  bool waitForWatcher(platform::ProcessId pid, milliseconds timeout);
+
+  std::vector<std::string> logLines();
+  // The log so far, for a failure message.
+  std::string log();
+
+  // The backend's own answer: the close button of a window, on the root.
+  std::optional<platform::Rect> closeButton(std::uint32_t window);
+  // The middle of a rectangle.
+  static platform::Point centre(const platform::Rect& rect);
+
+ private:
+  platform::posix::TemporaryFolder home_;
+  platform::sim::Desktop simulated_;
+  platform::posix::HostClock clock_;
+  platform::posix::HostProcessInfo process_;
+  std::unique_ptr<platform::x11::X11Desktop> x11_;
+  platform::Platform platform_;
+  std::shared_ptr<Engine> engine_;
+  int logWritten_ = -1;  // an eventfd the console sink signals
+  std::mutex mutex_;
+  std::string console_;
+};
+
+}  // namespace dowsel::testing::x11
