@@ -38,7 +38,7 @@ expect_file usr/share/doc/dowsel/copyright
 # The autostart entry, as the program writes it on a first run (start at login): a fresh home, no display.
 home=$root/home
 mkdir -p "$home"
-HOME=$home XDG_CONFIG_HOME= XDG_STATE_HOME= QT_QPA_PLATFORM=offscreen "$root/pkg/usr/bin/dowsel" 2>/dev/null &
+HOME=$home XDG_CONFIG_HOME= XDG_STATE_HOME= QT_QPA_PLATFORM=offscreen "$root/pkg/usr/bin/dowsel" --playground 2>/dev/null &
 program=$!
 for _ in $(seq 50); do [ -f "$home/.config/autostart/dowsel.desktop" ] && break; sleep 0.1; done
 kill -TERM "$program" 2>/dev/null || true

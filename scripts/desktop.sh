@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds and starts the desktop program: Dowsel in the system tray, over the live simulated Mac desktop of the
-# playground window. Needs a display (under Xvfb it runs too: xvfb-run scripts/desktop.sh).
-# Usage: scripts/desktop.sh [dowsel's options: --play FILE.dsim [--speed N] | --help | --version]
+# Builds and starts the desktop program: Dowsel in the system tray, over this X11 desktop (it quits real apps), or
+# with --playground over the live simulated Mac desktop of the playground window. Needs a display (the playground
+# runs under Xvfb too: xvfb-run scripts/desktop.sh --playground).
+# Usage: scripts/desktop.sh [dowsel's options: --playground | --play FILE.dsim [--speed N] | --help | --version]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

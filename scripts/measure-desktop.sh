@@ -43,7 +43,7 @@ measure() {
 }
 
 echo "idle, after start (10 s):"
-measure dowsel build/release/app/dowsel
+measure dowsel build/release/app/dowsel --playground
 measure minimal-tray build/release/bench/desktop/dowsel-minimal-tray
 measure minimal-tray-shown build/release/bench/desktop/dowsel-minimal-tray shown
 ratio() { awk -v a="$(cat "$home/$1.rss")" -v b="$(cat "$home/$2.rss")" 'BEGIN { printf "%.2f", a / b }'; }
