@@ -326,6 +326,11 @@ void X11Desktop::dispatch() {
   }
   applyChanges(changes);
   deliver();
+  // A server that has gone stays readable for ever: stop watching it rather than spin.
+  if (connection_->broken() && !serverGone_) {
+    serverGone_ = true;
+    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, connection_->fileDescriptor(), nullptr);
+  }
   for (const int pidfd : exited) processExited(pidfd);
   const std::vector<ProcessId> launched = std::move(launched_);
   launched_.clear();

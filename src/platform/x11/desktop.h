@@ -123,6 +123,7 @@ class X11Desktop {
   ModifierKeys modifierKeys_;
   bool keyboardRemapped_ = false;
   int epoll_ = -1;
+  bool serverGone_ = false;
 
   std::unique_ptr<X11Accessibility> accessibility_;
   std::unique_ptr<X11Workspace> workspace_;
