@@ -43,6 +43,31 @@ void BM_X11ClickMiss(benchmark::State& state) {
 
 BENCHMARK(BM_X11ClickMiss)->ArgName("windows")->Arg(200)->Iterations(2000);
 
+// The backend's start over the windows already open: their properties, frames and owners read in batches.
+void BM_X11Start(benchmark::State& state) {
+  X11Scene scene(static_cast<int>(state.range(0)));
+  if (!scene.problem().empty()) {
+    state.SkipWithError(scene.problem().c_str());
+    return;
+  }
+  std::uint64_t requests = 0;
+  for (auto _ : state) {
+    platform::x11::X11Desktop::Options options;
+    options.display = scene.display().c_str();
+    options.dataFolders = {};
+    std::string problem;
+    const auto desktop = platform::x11::X11Desktop::open(std::move(options), problem);
+    if (!desktop) {
+      state.SkipWithError(problem.c_str());
+      return;
+    }
+    requests = desktop->requestsSent();
+  }
+  state.counters["x_requests_per_window"] = static_cast<double>(requests) / static_cast<double>(state.range(0));
+}
+
+BENCHMARK(BM_X11Start)->ArgName("windows")->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 const bool rowsAdded = [] {
   addRatioRow({"click miss on a real X11 desktop (Xvfb, openbox)",
                "200 windows / 1 app",

@@ -30,6 +30,7 @@ class X11Scene {
   const std::string& problem() const { return problem_; }
   Engine& engine() { return *engine_; }
   platform::x11::X11Desktop& x11() { return *x11_; }
+  const std::string& display() const { return display_; }
   const std::vector<xcb_window_t>& windows() const { return windows_; }
   // The close-button rectangles the engine caches, grown as it grows them.
   std::vector<platform::Rect> cachedFrames() const;
