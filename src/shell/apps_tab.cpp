@@ -44,6 +44,12 @@ void MainWindowController::reloadApps(const Config& config) {
 
 void MainWindowController::toggleExclusion(const std::string& bundleID, bool ticked) {
   if (bundleID.empty()) return;
+  const auto row = std::find_if(appRows_.begin(), appRows_.end(),
+                                [&bundleID](const AppRow& candidate) { return candidate.bundleID == bundleID; });
+  if (ticked && !canExclude(bundleID, row != appRows_.end() ? row->name : bundleID)) {
+    changed();  // the box goes back
+    return;
+  }
   const bool saved = changeSettings([&](Config& config) {
     if (ticked) {
       config.excluded.insert(bundleID);
@@ -51,11 +57,7 @@ void MainWindowController::toggleExclusion(const std::string& bundleID, bool tic
       config.excluded.erase(bundleID);
     }
   });
-  if (saved) {
-    const auto row = std::find_if(appRows_.begin(), appRows_.end(),
-                                  [&bundleID](const AppRow& candidate) { return candidate.bundleID == bundleID; });
-    if (row != appRows_.end()) row->excluded = ticked;
-  }
+  if (saved && row != appRows_.end()) row->excluded = ticked;
   changed();
   if (saved) platform_.notificationCenter->post(dowselConfigChanged);
 }

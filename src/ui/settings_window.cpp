@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -21,6 +22,7 @@
 #include "ui/controls.h"
 #include "ui/images.h"
 #include "ui/layout.h"
+#include "ui/main_menu.h"
 
 namespace dowsel::ui {
 namespace {
@@ -43,6 +45,13 @@ SettingsWindow::SettingsWindow(MainWindowController& controller, std::string sta
   setWindowTitle(QStringLiteral("Dowsel"));
   auto* content = new QVBoxLayout(this);
   content->setContentsMargins(12, 12, 12, 12);
+  // Where a Linux user looks for the program's main menu: on its window, while the window is open, which is
+  // when a Mac shows it in the menu bar.
+  auto* menuBar = new QMenuBar;
+  menuBar->setObjectName(QStringLiteral("mainMenu"));
+  fillMainMenu(*menuBar, controller_.mainMenu(),
+               [&controller](const MainMenu::Item& item) { controller.chooseMainMenuItem(item); });
+  content->setMenuBar(menuBar);
   tabs_ = new QTabWidget;
   tabs_->setObjectName(QStringLiteral("tabs"));
   content->addWidget(tabs_);
