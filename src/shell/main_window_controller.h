@@ -109,7 +109,8 @@ class MainWindowController : public std::enable_shared_from_this<MainWindowContr
   const About& about() const { return about_; }
   bool checkForUpdatesEnabled() const { return checkForUpdatesEnabled_; }
 
-  // The push buttons and links of a tab, in the order shown.
+  // The push buttons and links of a tab, in the order shown, always the same ones: a view may keep their
+  // actions, which last as long as the controller.
   std::vector<Button> buttons(const std::string& tab);
 
   void openAccessibility();

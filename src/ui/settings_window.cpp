@@ -16,7 +16,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <map>
-#include <optional>
 #include <utility>
 
 #include "ui/controls.h"
@@ -28,14 +27,6 @@ namespace dowsel::ui {
 namespace {
 
 const QString frameKey = QStringLiteral("DowselMainWindow");
-
-std::optional<MainWindowController::Button> buttonTitled(MainWindowController& controller, const std::string& tab,
-                                                         const std::string& title) {
-  for (MainWindowController::Button& button : controller.buttons(tab)) {
-    if (button.title == title) return std::move(button);
-  }
-  return std::nullopt;
-}
 
 }  // namespace
 
@@ -194,7 +185,7 @@ QHBoxLayout* SettingsWindow::buttonRow(const std::string& tab, std::size_t first
   auto* row = new QHBoxLayout;
   row->setSpacing(spacing);
   for (std::size_t i = first; i < last; ++i) {
-    const std::string title = buttons.at(i).title;
+    const MainWindowController::Button& shown = buttons.at(i);
     QAbstractButton* button = nullptr;
     if (style == ButtonStyle::link) {
       // A tool button: a push button would be at least as wide as the style's smallest push button.
@@ -208,21 +199,21 @@ QHBoxLayout* SettingsWindow::buttonRow(const std::string& tab, std::size_t first
     } else {
       button = new QPushButton;
     }
-    button->setText(text(title));
+    button->setText(titleText(shown.title));
     button->setObjectName(text(tab) + QStringLiteral("Button%1").arg(i));
-    connect(button, &QAbstractButton::clicked, this, [this, tab, title] {
-      if (const auto found = buttonTitled(controller_, tab, title)) found->action();
-    });
-    buttons_.push_back({tab, title, button});
+    connect(button, &QAbstractButton::clicked, this, [action = shown.action] { action(); });
+    buttons_.push_back({tab, i, button});
     row->addWidget(button);
   }
   return row;
 }
 
 void SettingsWindow::redrawButtons() {
+  std::map<std::string, std::vector<MainWindowController::Button>> tabs;
   for (const TabButton& button : buttons_) {
-    const auto found = buttonTitled(controller_, button.tab, button.title);
-    button.widget->setEnabled(found && found->enabled);
+    auto listed = tabs.try_emplace(button.tab).first;
+    if (listed->second.empty()) listed->second = controller_.buttons(button.tab);
+    button.widget->setEnabled(listed->second.at(button.index).enabled);
   }
 }
 

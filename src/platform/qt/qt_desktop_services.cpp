@@ -36,10 +36,10 @@ std::size_t MessageBoxAlerts::runModal(const Alert& alert) {
   return 0;  // closed without a button: the default
 }
 
-void FileDialogOpenPanel::begin(const OpenPanelRequest& request,
+void FileDialogOpenPanel::begin(const OpenPanelRequest& request, Window* sheetOf,
                                 std::function<void(std::optional<std::vector<std::string>>)> completion) {
   const QString folder = QFileInfo(text(request.directory)).isDir() ? text(request.directory) : text(fallbackFolder_);
-  auto* dialog = new QFileDialog(QApplication::activeWindow(), text(request.title), folder);
+  auto* dialog = new QFileDialog(dynamic_cast<QWidget*>(sheetOf), text(request.title), folder);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   // Qt's own dialog: the platform's one could not carry the message above the files.
   dialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -50,7 +50,7 @@ void FileDialogOpenPanel::begin(const OpenPanelRequest& request,
   if (!request.message.empty()) {
     if (auto* layout = dialog->layout()) layout->addWidget(new QLabel(text(request.message), dialog));
   }
-  if (dialog->parentWidget()) dialog->setWindowModality(Qt::WindowModal);
+  dialog->setWindowModality(dialog->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
   QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, completion = std::move(completion)](int result) {
     if (result != QDialog::Accepted) return completion(std::nullopt);
     std::vector<std::string> paths;

@@ -66,7 +66,7 @@ std::size_t SimAlerts::runModal(const Alert& alert) {
   return chosen;
 }
 
-void SimOpenPanel::begin(const OpenPanelRequest& request,
+void SimOpenPanel::begin(const OpenPanelRequest& request, Window*,
                          std::function<void(std::optional<std::vector<std::string>> chosen)> completion) {
   std::string title = "open panel: ";
   title += request.title;
