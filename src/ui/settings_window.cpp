@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -70,8 +71,17 @@ SettingsWindow::SettingsWindow(MainWindowController& controller, std::string sta
 // Quitting with the window open saves here; closing it saves at once, before a new window could read it.
 SettingsWindow::~SettingsWindow() { saveFrame(); }
 
+// The state file is the user's alone, like the log beside it. Made private before anything is in it; the
+// settings object's rewrite keeps the permissions of the file it replaces.
 void SettingsWindow::saveFrame() const {
-  QSettings(text(stateFile_), QSettings::IniFormat).setValue(frameKey, saveGeometry());
+  const QString file = text(stateFile_);
+  constexpr QFileDevice::Permissions privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  if (QFile state(file); !state.exists()) state.open(QIODevice::WriteOnly | QIODevice::NewOnly, privateFile);
+  {
+    QSettings state(file, QSettings::IniFormat);
+    state.setValue(frameKey, saveGeometry());
+  }
+  QFile::setPermissions(file, privateFile);
 }
 
 void SettingsWindow::show() {

@@ -50,14 +50,19 @@ void FileDialogOpenPanel::begin(const OpenPanelRequest& request, Window* sheetOf
   if (!request.message.empty()) {
     if (auto* layout = dialog->layout()) layout->addWidget(new QLabel(text(request.message), dialog));
   }
-  dialog->setWindowModality(dialog->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
   QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, completion = std::move(completion)](int result) {
     if (result != QDialog::Accepted) return completion(std::nullopt);
     std::vector<std::string> paths;
     for (const QString& path : dialog->selectedFiles()) paths.push_back(path.toStdString());
     completion(std::move(paths));
   });
-  dialog->open();
+  // open() makes it window-modal, which over no window would block nothing.
+  if (dialog->parentWidget()) {
+    dialog->open();
+  } else {
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+  }
 }
 
 void ClipboardPasteboard::clearContents() { QApplication::clipboard()->clear(); }
