@@ -76,30 +76,29 @@ void MainWindowController::addApp() {
       .directory = "/Applications",
   };
   platform_.application->activateIgnoringOtherApps();
-  platform_.openPanel->begin(
-      request, view_.get(), [weak = weak_from_this()](std::optional<std::vector<std::string>> chosen) {
-        const auto self = weak.lock();
-        if (!self || !chosen) return;
-        std::vector<std::string> bundleIDs;
-        std::string names;
-        for (const std::string& path : *chosen) {
-          const std::optional<std::string> bundleID = self->platform_.bundles->bundleIdentifierAt(path);
-          // An identifier a settings line cannot hold would be left out of the file without a word.
-          if (!bundleID || !Config::canHoldIdentifier(*bundleID)) {
-            log("could not read a bundle identifier from " + platform::lastPathComponent(path));
-            continue;
-          }
-          bundleIDs.push_back(*bundleID);
-          if (!names.empty()) names += ", ";
-          names += withoutAppExtension(self->platform_.bundles->displayNameAt(path));
-        }
-        if (bundleIDs.empty()) return;
-        if (!changeSettings([&](Config& config) { config.excluded.insert(bundleIDs.begin(), bundleIDs.end()); }))
-          return;
-        log("will never quit: " + names);
-        self->refresh();
-        self->platform_.notificationCenter->post(dowselConfigChanged);
-      });
+  const auto protect = [weak = weak_from_this()](std::optional<std::vector<std::string>> chosen) {
+    const auto self = weak.lock();
+    if (!self || !chosen) return;
+    std::vector<std::string> bundleIDs;
+    std::string names;
+    for (const std::string& path : *chosen) {
+      const std::optional<std::string> bundleID = self->platform_.bundles->bundleIdentifierAt(path);
+      // An identifier a settings line cannot hold would be left out of the file without a word.
+      if (!bundleID || !Config::canHoldIdentifier(*bundleID)) {
+        log("could not read a bundle identifier from " + platform::lastPathComponent(path));
+        continue;
+      }
+      bundleIDs.push_back(*bundleID);
+      if (!names.empty()) names += ", ";
+      names += withoutAppExtension(self->platform_.bundles->displayNameAt(path));
+    }
+    if (bundleIDs.empty()) return;
+    if (!changeSettings([&](Config& config) { config.excluded.insert(bundleIDs.begin(), bundleIDs.end()); })) return;
+    log("will never quit: " + names);
+    self->refresh();
+    self->platform_.notificationCenter->post(dowselConfigChanged);
+  };
+  platform_.openPanel->begin(request, view_.get(), protect);
 }
 
 }  // namespace dowsel
