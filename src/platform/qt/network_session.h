@@ -26,8 +26,8 @@ class NetworkSession final : public URLSession {
   void dataTask(const URLRequest& request, std::function<void(URLTaskResult)> completion) override;
 
  private:
-  // Made at the first request: most runs never check for updates, and the network stack costs memory.
   Duration deadline_;
+  // Made at the first request: most runs never check for updates, and the network stack costs memory.
   std::unique_ptr<QNetworkAccessManager> manager_;
   bool closing_ = false;  // in the destructor: a cancellation now is ours, not the time-out's
 };
