@@ -100,7 +100,7 @@ TEST(MessageBoxAlertsTest, LooksLikeAnAlert) {
   EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
   EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
   EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
-  EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowCloseButtonHint));
 }
 
 }  // namespace

@@ -18,13 +18,16 @@ QString text(const std::string& s) { return QString::fromStdString(s); }
 
 std::optional<std::size_t> MessageBoxAlerts::runModal(const Alert& alert) {
   QMessageBox box(QApplication::activeWindow());
-  box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  // A title bar with no buttons, as an alert has: QMessageBox ignores its close button anyway when no button
+  // is the escape.
+  box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   box.setWindowTitle("Dowsel");
   box.setIconPixmap(QApplication::windowIcon().pixmap(64));
   box.setText(text(alert.messageText));
   box.setInformativeText(text(alert.informativeText));
   // Left to itself, Qt takes a text that looks like HTML for rich text, and its links open.
   for (QLabel* label : box.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+  // The message's label, by the name QMessageBox gives it.
   if (auto* message = box.findChild<QLabel*>("qt_msgbox_label")) {
     QFont bold = message->font();
     bold.setBold(true);

@@ -13,7 +13,7 @@
 namespace dowsel::platform::qt {
 
 // NSAlert as a QMessageBox: the application's icon, the message in bold, both texts plain (never markup, so
-// never a link), the buttons in order, the first the default; a title bar without minimise or maximise.
+// never a link), the buttons in order, the first the default; a title bar without buttons.
 class MessageBoxAlerts final : public Alerts {
  public:
   std::optional<std::size_t> runModal(const Alert& alert) override;
