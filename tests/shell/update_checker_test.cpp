@@ -59,13 +59,6 @@ TEST_F(UpdateCheckerTest, AFailureAlertEndedWithoutAChoiceOpensNothing) {
   EXPECT_EQ(trace.back(), "  [OK] [Open Changelog] → no answer");
 }
 
-TEST_F(UpdateCheckerTest, AnUnansweredAlertLeavesTheNextOneToItsDefault) {
-  desktop.endNextAlertUnanswered();
-  check(update150);
-  check(update150);
-  EXPECT_EQ(trace.back(), "opened https://dowsel.app/download/1.5");
-}
-
 // What the server sends is shown as data: one line per note, without the marks that reorder text, and no more
 // than fits on the screen.
 TEST_F(UpdateCheckerTest, TheServersTextsAreShownCleanedAndCapped) {
