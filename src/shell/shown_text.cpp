@@ -1,7 +1,5 @@
 #include "shell/shown_text.h"
 
-#include <cstdint>
-
 #include "platform/utf8.h"
 
 namespace dowsel {
@@ -9,7 +7,7 @@ namespace {
 
 constexpr std::string_view replacement = "\uFFFD";
 
-bool breaksTheLine(char32_t c) {
+bool becomesASpace(char32_t c) {
   return c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
@@ -43,7 +41,7 @@ std::string shownText(std::string_view text, std::size_t maximumCharacters) {
     } else {
       character = text.substr(pos, length);
       const char32_t c = decode(character);
-      if (breaksTheLine(c)) {
+      if (becomesASpace(c)) {
         character = " ";
       } else if (isDropped(c)) {
         character = {};
