@@ -16,11 +16,23 @@ QString text(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-std::size_t MessageBoxAlerts::runModal(const Alert& alert) {
+std::optional<std::size_t> MessageBoxAlerts::runModal(const Alert& alert) {
   QMessageBox box(QApplication::activeWindow());
+  // A title bar with no buttons, as an alert has: QMessageBox ignores its close button anyway when no button
+  // is the escape.
+  box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   box.setWindowTitle("Dowsel");
+  box.setIconPixmap(QApplication::windowIcon().pixmap(64));
   box.setText(text(alert.messageText));
   box.setInformativeText(text(alert.informativeText));
+  // Left to itself, Qt takes a text that looks like HTML for rich text, and its links open.
+  for (QLabel* label : box.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+  // The message's label, by the name QMessageBox gives it.
+  if (auto* message = box.findChild<QLabel*>("qt_msgbox_label")) {
+    QFont bold = message->font();
+    bold.setBold(true);
+    message->setFont(bold);
+  }
   std::vector<QPushButton*> buttons;
   if (alert.buttons.empty()) {
     buttons.push_back(box.addButton(QMessageBox::Ok));
@@ -33,13 +45,13 @@ std::size_t MessageBoxAlerts::runModal(const Alert& alert) {
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     if (box.clickedButton() == buttons[i]) return i;
   }
-  return 0;  // closed without a button: the default
+  return std::nullopt;  // the loop was ended from outside (a signal, the session ending): no choice
 }
 
-void FileDialogOpenPanel::begin(const OpenPanelRequest& request,
+void FileDialogOpenPanel::begin(const OpenPanelRequest& request, Window* sheetOf,
                                 std::function<void(std::optional<std::vector<std::string>>)> completion) {
   const QString folder = QFileInfo(text(request.directory)).isDir() ? text(request.directory) : text(fallbackFolder_);
-  auto* dialog = new QFileDialog(QApplication::activeWindow(), text(request.title), folder);
+  auto* dialog = new QFileDialog(dynamic_cast<QWidget*>(sheetOf), text(request.title), folder);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   // Qt's own dialog: the platform's one could not carry the message above the files.
   dialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -50,14 +62,19 @@ void FileDialogOpenPanel::begin(const OpenPanelRequest& request,
   if (!request.message.empty()) {
     if (auto* layout = dialog->layout()) layout->addWidget(new QLabel(text(request.message), dialog));
   }
-  if (dialog->parentWidget()) dialog->setWindowModality(Qt::WindowModal);
   QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, completion = std::move(completion)](int result) {
     if (result != QDialog::Accepted) return completion(std::nullopt);
     std::vector<std::string> paths;
     for (const QString& path : dialog->selectedFiles()) paths.push_back(path.toStdString());
     completion(std::move(paths));
   });
-  dialog->open();
+  // open() makes it window-modal, which over no window would block nothing.
+  if (dialog->parentWidget()) {
+    dialog->open();
+  } else {
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+  }
 }
 
 void ClipboardPasteboard::clearContents() { QApplication::clipboard()->clear(); }
