@@ -13,7 +13,9 @@
 
 namespace dowsel::testing::x11 {
 
-// An X session of a test's own: an Xvfb that picked a free display itself (-displayfd) and accepts only
+// An X session of a test's own: an Xvfb on a display number free here (no lock file, no socket file and no
+// abstract socket of that number, since every xcb client tries the abstract one first and a server of another
+// mount namespace may hold it) that it checks it holds once started (-displayfd says when), accepting only
 // clients holding the session's cookie, openbox managing it, and a temporary folder holding the session's HOME,
 // XDG_RUNTIME_DIR, XDG_CONFIG_HOME, XDG_CACHE_HOME and XDG_DATA_HOME. Nothing here reads or changes the
 // DISPLAY of the user who runs the tests. Teardown signals only the pids it started, and waits for them.
@@ -32,6 +34,8 @@ class X11Session {
     bool windowManager = true;  // false: a bare X server, for a test of what happens without one
     int screenWidth = 1280;
     int screenHeight = 1024;
+    // Where the search for a free display number starts; by default a place that depends on the pid.
+    std::optional<int> firstDisplay;
   };
 
   // Why no session could be started when the X server is not installed: the one case a test may skip.
