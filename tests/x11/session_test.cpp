@@ -62,31 +62,34 @@ class ForeignAbstractSocket {
     address.sun_family = AF_UNIX;
     std::string name = "/tmp/.X11-unix/X" + std::to_string(display);
     std::memcpy(address.sun_path + 1, name.data(), name.size());
-    bound_ = bind(fd_, reinterpret_cast<sockaddr*>(&address),
-                  socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size())) == 0 &&
-             listen(fd_, 4) == 0;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address),
+             socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size())) == 0)
+      listen(fd_, 4);
   }
   ~ForeignAbstractSocket() { close(fd_); }
-  bool bound() const { return bound_; }
 
  private:
   int fd_ = -1;
-  bool bound_ = false;
 };
 
 TEST(X11SessionDisplay, SkipsANumberWhoseAbstractSocketIsAnotherServers) {
   // The lowest number without a lock file, which Xvfb -displayfd would have chosen by itself.
   int lowest = 0;
   while (std::filesystem::exists("/tmp/.X" + std::to_string(lowest) + "-lock")) ++lowest;
+  // When the name is taken already, a real server elsewhere holds it: the case itself.
   ForeignAbstractSocket foreign(lowest);
-  if (!foreign.bound()) GTEST_SKIP() << "display " << lowest << " has an abstract socket already";
 
   X11Session::Options options;
   options.firstDisplay = lowest;
+  options.screenWidth = 1111;  // a size no other server has, to tell ours by
+  options.screenHeight = 777;
   X11Session::Unavailable unavailable;
   auto session = X11Session::start(options, &unavailable);
   if (!session) GTEST_SKIP() << unavailable.reason;
   EXPECT_NE(session->displayNumber(), lowest);
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(session->connection())).data;
+  EXPECT_EQ(screen->width_in_pixels, 1111);
+  EXPECT_EQ(screen->height_in_pixels, 777);
 
   // And a program of the session, which connects as any xcb client does, reaches this server.
   TestClient app(*session);
