@@ -133,7 +133,8 @@ std::unique_ptr<X11Session> X11Session::start(const Options& options, Unavailabl
     fs::create_directories(dir);
   chmod(s.runtimeDir_.c_str(), 0700);
 
-  std::string cookie(16, '\0');
+  std::string& cookie = s.cookie_;
+  cookie.assign(16, '\0');
   if (getrandom(cookie.data(), cookie.size(), 0) != static_cast<ssize_t>(cookie.size()))
     throw std::runtime_error("no random bytes for the X cookie");
   s.authority_ = root + "/Xauthority";
@@ -181,11 +182,8 @@ std::unique_ptr<X11Session> X11Session::start(const Options& options, Unavailabl
   }
   s.display_ = ":" + std::to_string(s.displayNumber_);
 
-  std::string name = kCookieName;
-  xcb_auth_info_t auth{static_cast<int>(name.size()), name.data(), static_cast<int>(cookie.size()), cookie.data()};
-  int screenNumber = 0;
-  s.connection_ = xcb_connect_to_display_with_auth_info(s.display_.c_str(), &auth, &screenNumber);
-  if (xcb_connection_has_error(s.connection_)) throw std::runtime_error("cannot connect to " + s.display_);
+  s.connection_ = s.connect();
+  if (!s.connection_) throw std::runtime_error("cannot connect to " + s.display_);
   s.root_ = xcb_setup_roots_iterator(xcb_get_setup(s.connection_)).data->root;
   uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
   xcb_change_window_attributes(s.connection_, s.root_, XCB_CW_EVENT_MASK, &mask);
@@ -246,6 +244,23 @@ std::unique_ptr<X11Session> X11Session::start(const Options& options, Unavailabl
   xcb_destroy_window(s.connection_, probe);
   truth.sync();
   return session;
+}
+
+xcb_connection_t* X11Session::connect() const {
+  std::string name = kCookieName, cookie = cookie_;
+  xcb_auth_info_t auth{static_cast<int>(name.size()), name.data(), static_cast<int>(cookie.size()), cookie.data()};
+  int screenNumber = 0;
+  xcb_connection_t* connection = xcb_connect_to_display_with_auth_info(display_.c_str(), &auth, &screenNumber);
+  if (xcb_connection_has_error(connection)) {
+    xcb_disconnect(connection);
+    return nullptr;
+  }
+  return connection;
+}
+
+void X11Session::useInThisProcess() const {
+  setenv("DISPLAY", display_.c_str(), 1);
+  setenv("XAUTHORITY", authority_.c_str(), 1);
 }
 
 X11Session::~X11Session() {

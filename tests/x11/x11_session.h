@@ -62,6 +62,13 @@ class X11Session {
   const std::string& configHome() const { return configHome_; }
   const std::string& authority() const { return authority_; }
 
+  // A connection of the caller's own, with the session's cookie (the caller disconnects it): for a listener
+  // beside the truth's connection. nullptr when it fails.
+  xcb_connection_t* connect() const;
+  // Points this process's DISPLAY and XAUTHORITY at the session, for code under test that connects as any
+  // client does (xcb_connect(nullptr, ...)) in the test's own process. Each test runs in a process of its own.
+  void useInThisProcess() const;
+
   // The environment a program of the session gets: DISPLAY, XAUTHORITY, HOME, the XDG folders above, PATH,
   // LANG=C.UTF-8, and `extra` ("NAME=value") after them, overriding. Nothing else of the test's.
   std::vector<std::string> environment(const std::vector<std::string>& extra = {}) const;
@@ -88,6 +95,7 @@ class X11Session {
   xcb_connection_t* connection_ = nullptr;
   xcb_window_t root_ = 0;
   xcb_window_t wmCheck_ = 0;
+  std::string cookie_;
 };
 
 // The fixture of the x11 group: a fresh session per test, so tests run in parallel, each on a display of its own.
