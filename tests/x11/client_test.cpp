@@ -148,6 +148,11 @@ TEST_F(X11ClientTest, UnsavedChangesKeepTheWindowAndShowADialogOverIt) {
   EXPECT_EQ(x().windowTypes(dialog), std::vector<std::string>{"_NET_WM_WINDOW_TYPE_DIALOG"});
   EXPECT_EQ(x().wmName(dialog), "Unsaved changes");
   EXPECT_TRUE(x().isManaged(w));
+  // The dialog is no answer to a later "open".
+  xcb_window_t another = app.open(WindowKind::utility);
+  EXPECT_NE(another, dialog);
+  EXPECT_TRUE(managed(another));
+  EXPECT_EQ(x().windowTypes(another), std::vector<std::string>{"_NET_WM_WINDOW_TYPE_UTILITY"});
 
   // Asked again, it keeps the one dialog; closing the dialog cancels; once saved, the window closes.
   x().requestClose(w);

@@ -152,8 +152,8 @@ class Client {
     set8(w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, title);
   }
 
-  // The new window, or 0 after saying what was wrong.
-  xcb_window_t create(const std::string& kind, const std::string& arguments) {
+  // The new window, or 0 after saying what was wrong. `announce`: say "window" (an answer to "open").
+  xcb_window_t create(const std::string& kind, const std::string& arguments, bool announce = true) {
     static const std::map<std::string, std::string> types = {
         {"normal", "NORMAL"},   {"dialog", "DIALOG"},   {"utility", "UTILITY"},
         {"untitled", "NORMAL"}, {"desktop", "DESKTOP"}, {"dock", "DOCK"},
@@ -221,7 +221,7 @@ class Client {
     windows_[w] = Window{kind};
     xcb_map_window(c_, w);
     xcb_flush(c_);
-    say("window " + hex(w) + " " + kind);
+    if (announce) say("window " + hex(w) + " " + kind);
     return w;
   }
 
@@ -231,7 +231,7 @@ class Client {
     say("delete-request " + hex(w));
     if (options_.unsaved && !found->second.isRefusalDialog) {
       if (!found->second.refusalDialog || !windows_.count(found->second.refusalDialog)) {
-        xcb_window_t dialog = create("dialog", "for=" + hex(w) + " title=Unsaved changes");
+        xcb_window_t dialog = create("dialog", "for=" + hex(w) + " title=Unsaved changes", false);
         windows_[dialog].isRefusalDialog = true;
         windows_[w].refusalDialog = dialog;
       }
