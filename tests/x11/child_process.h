@@ -14,8 +14,8 @@ namespace dowsel::testing::x11 {
 using std::chrono::milliseconds;
 
 // A program a test started: its pid, a pipe to its standard input, and its standard output and error read as
-// lines. Only this pid is ever signalled; the destructor ends the program (standard input closed, then SIGTERM,
-// and SIGKILL only if it is still there after a bound: a test client that ignores SIGTERM must not outlive its
+// lines. Only this pid is ever signalled; the destructor ends the program (standard input closed and SIGTERM,
+// then SIGKILL only if it is still there after a bound: a test client that ignores SIGTERM must not outlive its
 // test) and reaps it. The child also gets SIGTERM should the test process die first.
 class ChildProcess {
  public:
@@ -23,6 +23,9 @@ class ChildProcess {
     std::vector<std::string> argv;         // argv[0] is looked up in PATH when it has no slash
     std::vector<std::string> environment;  // "NAME=value", the whole environment
     std::vector<int> keepFds;              // inherited as they are (e.g. Xvfb's -displayfd)
+    // Standard output and error appended to this file instead of read as lines: for a server that talks
+    // while nobody reads.
+    std::string logFile;
   };
   enum class Stream { out, err };
 
@@ -57,8 +60,8 @@ class ChildProcess {
   bool signal(int number);
 
  private:
-  struct Pipe;
-  void readAvailable(Stream stream, bool block, milliseconds timeout);
+  // Reads what either stream has, waiting up to `timeout` for something to arrive.
+  void pump(milliseconds timeout);
 
   std::string name_;
   pid_t pid_ = -1;

@@ -38,10 +38,10 @@ std::string_view name(WindowKind kind);
 //                  unsaved on|off   while on, a WM_DELETE_WINDOW keeps the window and opens a dialog over it
 //                  quit             destroys its windows and exits, as the app's own Quit
 //   stdout         ready PID
-//                  window 0xID KIND              created (before the window manager maps it)
+//                  window 0xID KIND              created by "open" (before the window manager maps it)
 //                  mapped 0xID                   the window manager mapped it
 //                  delete-request 0xID           WM_DELETE_WINDOW arrived
-//                  refused 0xID 0xDIALOG         kept, with unsaved changes; the dialog is announced by "window"
+//                  refused 0xID 0xDIALOG         kept, with unsaved changes, and the dialog over it opened (once)
 //                  closed 0xID                   it destroyed that window
 //                  sigterm ignored
 //                  exiting REASON                REASON: last-window, quit, sigterm, stdin-closed, x-connection

@@ -13,7 +13,9 @@
 
 namespace dowsel::testing::x11 {
 
-// An X session of a test's own: an Xvfb that picked a free display itself (-displayfd) and accepts only
+// An X session of a test's own: an Xvfb on a display number free here (no lock file, no socket file and no
+// abstract socket of that number, since every xcb client tries the abstract one first and a server of another
+// mount namespace may hold it) that it checks it holds once started (-displayfd says when), accepting only
 // clients holding the session's cookie, openbox managing it, and a temporary folder holding the session's HOME,
 // XDG_RUNTIME_DIR, XDG_CONFIG_HOME, XDG_CACHE_HOME and XDG_DATA_HOME. Nothing here reads or changes the
 // DISPLAY of the user who runs the tests. Teardown signals only the pids it started, and waits for them.
@@ -32,6 +34,8 @@ class X11Session {
     bool windowManager = true;  // false: a bare X server, for a test of what happens without one
     int screenWidth = 1280;
     int screenHeight = 1024;
+    // Where the search for a free display number starts; by default a place that depends on the pid.
+    std::optional<int> firstDisplay;
   };
 
   // Why no session could be started when the X server is not installed: the one case a test may skip.
@@ -57,6 +61,13 @@ class X11Session {
   const std::string& runtimeDir() const { return runtimeDir_; }
   const std::string& configHome() const { return configHome_; }
   const std::string& authority() const { return authority_; }
+
+  // A connection of the caller's own, with the session's cookie (the caller disconnects it): for a listener
+  // beside the truth's connection. nullptr when it fails.
+  xcb_connection_t* connect() const;
+  // Points this process's DISPLAY and XAUTHORITY at the session, for code under test that connects as any
+  // client does (xcb_connect(nullptr, ...)) in the test's own process. Each test runs in a process of its own.
+  void useInThisProcess() const;
 
   // The environment a program of the session gets: DISPLAY, XAUTHORITY, HOME, the XDG folders above, PATH,
   // LANG=C.UTF-8, and `extra` ("NAME=value") after them, overriding. Nothing else of the test's.
@@ -84,6 +95,7 @@ class X11Session {
   xcb_connection_t* connection_ = nullptr;
   xcb_window_t root_ = 0;
   xcb_window_t wmCheck_ = 0;
+  std::string cookie_;
 };
 
 // The fixture of the x11 group: a fresh session per test, so tests run in parallel, each on a display of its own.

@@ -56,6 +56,10 @@ class X11Truth {
   // WM_CLASS as instance and class.
   std::optional<std::pair<std::string, std::string>> wmClass(xcb_window_t window);
 
+  // Any 32-bit property (CARDINAL, WINDOW, ATOM, ...) of that type; empty when unset, of another type or gone.
+  std::vector<uint32_t> property32(xcb_window_t window, const std::string& property, xcb_atom_t type);
+  bool hasProperty(xcb_window_t window, const std::string& property);
+
   // The client's geometry on the root (inside the frame), from TranslateCoordinates and GetGeometry.
   std::optional<platform::Rect> clientGeometry(xcb_window_t window);
   // The frame on the root: the client's geometry widened by _NET_FRAME_EXTENTS, as the backend computes it.
@@ -82,7 +86,6 @@ class X11Truth {
   void sync();
 
  private:
-  std::vector<uint32_t> cardinals(xcb_window_t window, const std::string& property, xcb_atom_t type);
   std::vector<std::string> atomNames(xcb_window_t window, const std::string& property);
   std::optional<std::string> bytes(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
   void sendToRoot(xcb_window_t window, const std::string& message, const uint32_t (&data)[5]);
