@@ -4,7 +4,6 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -40,10 +39,9 @@ RealDesktop::RealDesktop(const X11Session& session, double speed) : home_("dowse
   simulated_.followRealTime(
       clock_, [] {}, speed);
 
-  // As a program of the session connects: with the session's cookie.
-  ::setenv("XAUTHORITY", session.authority().c_str(), 1);
+  // As a program of the session connects: its display, with the session's cookie.
+  session.useInThisProcess();
   platform::x11::X11Desktop::Options options;
-  options.display = session.display().c_str();
   options.ownPID = static_cast<platform::ProcessId>(::getpid());
   options.dataFolders = {session.home() + "/.local/share"};
   std::string problem;

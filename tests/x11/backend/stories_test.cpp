@@ -173,6 +173,22 @@ TEST_F(X11Story, AWindowMovedAndResizedIsClosedAtItsNewPlace) {
   EXPECT_TRUE(desktop->waitForLog("→ QUITTING Notes", 3s)) << desktop->log();
 }
 
+// Alt+F4: openbox closes the window, but nothing pressed its close button.
+TEST_F(X11Story, AWindowClosedByTheKeyboardIsNoRedDotClick) {
+  TestClient app(session(), {.windowClass = "Notes", .linger = true});
+  app.open(WindowKind::normal, "x=60 y=60 w=300 h=200 title=One");
+  const xcb_window_t second = app.open(WindowKind::normal, "x=640 y=480 w=300 h=200 title=Two");
+  auto desktop = watch(app, {"live = true", "arm = *", "mode = red-dot"});
+  X11Truth truth(connection(), session().root());
+  truth.requestActivate(second);
+  ASSERT_TRUE(truth.waitUntil([&] { return truth.activeWindow() == second; }, 2s));
+  XTestInput(connection(), session().root()).pressKeys({"Alt_L", "F4"});
+  ASSERT_TRUE(app.waitForLine("closed " + hex(second))) << app.process().transcript();
+  ASSERT_TRUE(desktop->waitForLog("window closed  ←  not the red dot", 3s)) << desktop->log();
+  EXPECT_EQ(desktop->log().find("red dot clicked"), std::string::npos);
+  EXPECT_TRUE(app.process().running());
+}
+
 // The app's own Ctrl+W: no press on a close button, so no red-dot click.
 TEST_F(X11Story, AWindowTheAppClosesItselfIsNoRedDotClick) {
   TestClient app(session(), {.windowClass = "Notes", .linger = true});
