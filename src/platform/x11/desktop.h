@@ -72,7 +72,6 @@ class X11Desktop {
   const WindowMirror& mirror() const { return mirror_; }
   std::uint64_t requestsSent() const { return connection_->requestsSent(); }
   const std::map<ProcessId, AppRecord>& applications() const { return apps_; }
-  FrameStyle frameStyle() const { return frameStyle_; }
 
   // For the services.
   const AppRecord* application(ProcessId pid) const;     // a running application, never the desktop's own

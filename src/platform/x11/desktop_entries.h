@@ -24,8 +24,6 @@ class DesktopEntries {
   // The entry of a GTK application id, or the one whose StartupWMClass or id is the window class.
   std::optional<DesktopEntry> find(const std::string& applicationID, const std::string& windowClass) const;
 
-  const std::vector<DesktopEntry>& entries() const { return entries_; }
-
  private:
   std::vector<DesktopEntry> entries_;
 };

@@ -90,7 +90,6 @@ class WindowMirror {
   void refresh(MirrorChanges& changes);
 
   const ManagedWindow* find(WindowId id) const;
-  const std::unordered_map<WindowId, ManagedWindow>& windows() const { return windows_; }
   // Managed windows, bottom to top.
   const std::vector<WindowId>& stacking() const { return stacking_; }
   WindowId activeWindow() const { return active_; }
