@@ -1,5 +1,7 @@
 #include "desktop_platform.h"
 
+#include "platform/posix/runtime_folder.h"
+
 namespace dowsel::app {
 
 DesktopPlatform::DesktopPlatform(const DesktopFolders& folders)
@@ -20,12 +22,20 @@ DesktopPlatform::DesktopPlatform(const DesktopFolders& folders)
   if (!folders.playsScript) {
     platform_.bundles = &bundles_;
     platform_.workspace = &workspace_;
-    instance_ = std::make_unique<platform::qt::SingleInstance>([this] {
-      if (reopen_) reopen_();
-    });
-    instanceAwareWorkspace_ = std::make_unique<platform::qt::InstanceAwareWorkspace>(
-        workspace_, *instance_, platform_.processInfo->mainBundleIdentifier().value_or(""));
-    platform_.workspace = instanceAwareWorkspace_.get();
+    // The program does not run at all where it cannot tell whether it is the user's only copy.
+    const platform::posix::RuntimeFolder runtime = platform::posix::RuntimeFolder::ofProcess();
+    startProblem_ = runtime.problem;
+    if (!startProblem_) {
+      instance_ = std::make_unique<platform::qt::SingleInstance>(
+          [this] {
+            if (reopen_) reopen_();
+          },
+          runtime.path);
+      startProblem_ = instance_->problem();
+      instanceAwareWorkspace_ = std::make_unique<platform::qt::InstanceAwareWorkspace>(
+          workspace_, *instance_, platform_.processInfo->mainBundleIdentifier().value_or(""));
+      platform_.workspace = instanceAwareWorkspace_.get();
+    }
     platform_.urlSession = &network_;
     platform_.alerts = &alerts_;
     platform_.openPanel = &openPanel_;

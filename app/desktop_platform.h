@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
@@ -30,7 +31,7 @@ struct DesktopFolders {
   // program's own bundle information are the simulated desktop's, answered and shown as the script says, and
   // there is no other copy to hand over to.
   bool playsScript = false;
-  double speed = 1;                          // of the simulated desktop's clock against real time
+  double speed = 1;  // of the simulated desktop's clock against real time
 };
 
 // Everything the desktop program binds: the host's files, clock, standard error and login item, Qt's event loop
@@ -51,6 +52,10 @@ class DesktopPlatform {
   platform::qt::RealTimeDriver& driver() { return *driver_; }
   // A later copy asked this one to come forward; calls of it before then do nothing.
   void onReopen(std::function<void()> reopen) { reopen_ = std::move(reopen); }
+  // Why this copy must not run, in words: it cannot make sure it is the user's only copy.
+  const std::optional<std::string>& startProblem() const { return startProblem_; }
+  // The user's other copies; none while a script plays.
+  const platform::qt::SingleInstance* instance() const { return instance_.get(); }
 
  private:
   // The program's own process is the simulated desktop's (so the engine leaves it alone); the system it
@@ -100,6 +105,7 @@ class DesktopPlatform {
   platform::qt::QtApplication application_;
   platform::qt::DesktopWorkspace workspace_;
   std::function<void()> reopen_;
+  std::optional<std::string> startProblem_;
   std::unique_ptr<platform::qt::SingleInstance> instance_;
   std::unique_ptr<platform::qt::InstanceAwareWorkspace> instanceAwareWorkspace_;
   platform::qt::NetworkSession network_;

@@ -38,6 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace dowsel;
 
+constexpr int exitNotAlone = 1;  // it cannot make sure it is the only copy, or the running one was not reached
 constexpr int exitUsage = 2;
 
 std::string existing(const fs::path& path) {
@@ -154,6 +155,10 @@ int main(int argc, char** argv) {
                                     resourceFolder(),   platform::joinPath(stateFolder, "Dowsel Applications"),
                                     script.has_value(), launch.speed};
   app::DesktopPlatform desktop(folders);
+  if (const std::optional<std::string>& problem = desktop.startProblem()) {
+    std::cerr << "dowsel: cannot make sure this is the only copy: " << *problem << "\n";
+    return exitNotAlone;
+  }
 
   playground::Playground playground(desktop.desktop());
   platform::posix::StandardErrorStream standardError;
@@ -217,5 +222,13 @@ int main(int argc, char** argv) {
   player.reset();
   delegate.reset();
   Log::shared().flush();
+  // A second copy has logged nothing: this line is all the user sees of it.
+  if (const std::optional<bool> asked = desktop.instance() ? desktop.instance()->askedOther() : std::nullopt) {
+    if (!*asked) {
+      std::cerr << "dowsel: Dowsel is already running, but the request to show its settings window did not reach it\n";
+      return exitNotAlone;
+    }
+    std::cerr << "dowsel: Dowsel is already running: asked it to show its settings window\n";
+  }
   return status;
 }
