@@ -215,8 +215,11 @@ int main(int argc, char** argv) {
       desktop.onReopen([&delegate] { delegate->applicationShouldHandleReopen(false); });
     });
   }
-  if (const QScreen* screen = QApplication::primaryScreen()) playground.resize(screen->availableSize() * 0.85);
-  playground.show();
+  // A second copy only hands over: it shows nothing of its own.
+  if (!desktop.instance() || !desktop.instance()->isAnotherCopyRunning()) {
+    if (const QScreen* screen = QApplication::primaryScreen()) playground.resize(screen->availableSize() * 0.85);
+    playground.show();
+  }
   const int status = QApplication::exec();
   desktop.onReopen({});
   player.reset();
