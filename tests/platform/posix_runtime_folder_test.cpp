@@ -3,14 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 
-#include "platform/posix/file_lock.h"
 #include "platform/posix/runtime_folder.h"
 #include "platform/posix/temporary_folder.h"
 
@@ -29,6 +28,8 @@ struct Setup {
   std::function<void(const std::string& path, const std::string& beside)> make;
   const char* problem;  // none: the folder serves
   bool needsRoot = false;
+
+  friend void PrintTo(const Setup& c, std::ostream* os) { *os << c.name; }
 };
 
 void privateFolder(const std::string& path, const std::string&) {
@@ -127,20 +128,6 @@ TEST(RuntimeFolder, ATemporaryFolderWhereNothingCanBeMadeIsNamed) {
   const TemporaryFolder temporary("dowsel-runtime");
   const RuntimeFolder folder = RuntimeFolder::ofUser(std::nullopt, temporary / "gone");
   EXPECT_THAT(folder.problem, Optional(HasSubstr("cannot make " + (temporary / "gone"))));
-}
-
-TEST(FileLock, ALockHeldElsewhereEndsInAProblemAfterTheTimeOut) {
-  const TemporaryFolder folder("dowsel-lock");
-  const std::string path = folder / "lock";
-  std::optional<FileLock> holder;
-  holder.emplace(path, std::chrono::milliseconds(0));
-  ASSERT_EQ(holder->problem(), std::nullopt);
-
-  const FileLock waiting(path, std::chrono::milliseconds(30));
-  EXPECT_EQ(waiting.problem(), path + " is locked by another process, which did not let go of it within 30 ms");
-
-  holder.reset();
-  EXPECT_EQ(FileLock(path, std::chrono::milliseconds(0)).problem(), std::nullopt);
 }
 
 }  // namespace

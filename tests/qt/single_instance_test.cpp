@@ -18,6 +18,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,8 @@ struct InTheWay {
   bool atLock;  // else at the socket's path
   std::function<void(const std::string& path, const std::string& folder)> put;
   const char* problem;
+
+  friend void PrintTo(const InTheWay& c, std::ostream* os) { *os << c.name; }
 };
 
 void write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
