@@ -72,7 +72,7 @@ class RuntimeFolderTest : public ::testing::TestWithParam<Setup> {
   }
 
   TemporaryFolder temporary_{"dowsel-runtime"};
-  const std::string ownFolder_ = temporary_ / ("dowsel-" + std::to_string(::geteuid()));
+  const std::string ownFolder_ = temporary_ / ("dowsel-runtime-" + std::to_string(::geteuid()));
 };
 
 TEST_P(RuntimeFolderTest, TheSessionsFolderServesOnlyWhenPrivate) {
@@ -108,7 +108,7 @@ TEST(RuntimeFolder, WithoutTheSessionsFolderOneOfOurOwnIsMadeClosedToOthers) {
   for (const std::optional<std::string>& session :
        {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("relative/run")}) {
     const RuntimeFolder folder = RuntimeFolder::ofUser(session, temporary.path());
-    EXPECT_EQ(folder.path, temporary / ("dowsel-" + std::to_string(::geteuid())));
+    EXPECT_EQ(folder.path, temporary / ("dowsel-runtime-" + std::to_string(::geteuid())));
     EXPECT_EQ(folder.problem, std::nullopt);
     struct stat info {};
     ASSERT_EQ(::lstat(folder.path.c_str(), &info), 0);

@@ -34,7 +34,8 @@ std::optional<std::string> problemWith(const std::string& folder) {
 RuntimeFolder RuntimeFolder::ofUser(const std::optional<std::string>& xdgRuntimeDir,
                                     const std::string& temporaryFolder) {
   if (xdgRuntimeDir && xdgRuntimeDir->starts_with('/')) return {*xdgRuntimeDir, problemWith(*xdgRuntimeDir)};
-  const std::string folder = joinPath(temporaryFolder, "dowsel-" + std::to_string(::geteuid()));
+  // Not "dowsel-{uid}": earlier versions kept their socket file under that name there.
+  const std::string folder = joinPath(temporaryFolder, "dowsel-runtime-" + std::to_string(::geteuid()));
   // An existing one is checked like any other: it may be a stranger's, made to catch us.
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
     return {folder, "cannot make " + folder + ": " + std::strerror(errno)};
