@@ -19,7 +19,6 @@
 
 #include "applications_folder.h"
 #include "command_line.h"
-#include "core/log.h"
 #include "desktop_platform.h"
 #include "platform/build_info.h"
 #include "platform/posix/standard_error.h"
@@ -214,8 +213,10 @@ int main(int argc, char** argv) {
   playground.show();
   const int status = QApplication::exec();
   desktop.onReopen({});
+  // The program's objects go first, with every service still there for their last words; then the platform shuts
+  // down while the playground and the console it writes the log to still stand.
   player.reset();
   delegate.reset();
-  Log::shared().flush();
+  desktop.shutDown();
   return status;
 }
