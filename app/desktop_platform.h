@@ -26,16 +26,16 @@ struct DesktopFolders {
   std::string programPath;                   // what the login item starts
   std::string resourceFolder;                // the menu-bar images
   std::string applicationsFolder;            // where the simulated desktop's application bundles lie
-  // A played script is a world of its own: its alerts, open panel, clipboard, update server, links, time of day
-  // and the program's own bundle information are the simulated desktop's, answered and shown as the script says, and
-  // there is no other copy to hand over to.
+  // A played script is a world of its own: its alerts, open panel, clipboard, update server, links, time of
+  // day and the program's own bundle information are the simulated desktop's, answered and shown as the script
+  // says, and there is no other copy to hand over to.
   bool playsScript = false;
   double speed = 1;  // of the simulated desktop's clock against real time
 };
 
-// Everything the desktop program binds: the host's files, time of day, standard error and login item, Qt's event loop
-// and services, and — since Linux has no Accessibility API for this job — the simulated desktop for applications,
-// windows, accessibility and mouse events, running in real time.
+// Everything the desktop program binds: the host's files, time of day, standard error and login item, Qt's event
+// loop and services, and — since Linux has no Accessibility API for this job — the simulated desktop for
+// applications, windows, accessibility and mouse events, running in real time.
 class DesktopPlatform {
  public:
   explicit DesktopPlatform(const DesktopFolders& folders);
