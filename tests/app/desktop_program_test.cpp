@@ -208,7 +208,7 @@ std::vector<std::string> loggedLines(const std::string& text) {
   return lines;
 }
 
-// The timestamp of the first line that carries text.
+// The timestamp of the first line that carries the message.
 std::string timeOf(const std::string& text, const std::string& message) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
@@ -232,7 +232,7 @@ TEST(DesktopProgram, AScriptPlayedAtAnySpeedDecidesAsTheReplayerDoes) {
   ASSERT_TRUE(replayer.start(DOWSEL_SIM, {"run", script}));
   ASSERT_EQ(replayer.exitStatus(), 0) << contents(replayer.errors());
   const std::vector<std::string> replayed = loggedLines(contents(replayer.output()));
-  ASSERT_NE(timeOf(contents(replayer.output()), "window closed"), "");
+  ASSERT_EQ(timeOf(contents(replayer.output()), "window closed"), "10:00:08.300");
 
   for (const char* speed : {"1", "4"}) {
     Program player;
