@@ -19,7 +19,6 @@
 
 #include "applications_folder.h"
 #include "command_line.h"
-#include "core/log.h"
 #include "desktop_platform.h"
 #include "platform/build_info.h"
 #include "platform/posix/standard_error.h"
@@ -237,16 +236,21 @@ int main(int argc, char** argv) {
   }
   const int status = QApplication::exec();
   desktop.onReopen({});
+  // The program's objects go first, with every service still there for their last words; then the platform shuts
+  // down while the playground and the console it writes the log to still stand.
   player.reset();
   delegate.reset();
   Log::shared().flush();
+  int result = status;
   // A second copy has logged nothing: this line is all the user sees of it.
   if (const std::optional<bool> asked = desktop.instance() ? desktop.instance()->askedOther() : std::nullopt) {
-    if (!*asked) {
+    if (*asked) {
+      std::cerr << "dowsel: Dowsel is already running: asked it to show its settings window\n";
+    } else {
       std::cerr << "dowsel: Dowsel is already running, but the request to show its settings window did not reach it\n";
-      return exitNotAlone;
+      result = exitNotAlone;
     }
-    std::cerr << "dowsel: Dowsel is already running: asked it to show its settings window\n";
   }
-  return status;
+  desktop.shutDown();
+  return result;
 }

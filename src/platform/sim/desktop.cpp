@@ -31,8 +31,11 @@ Desktop::Desktop(std::string homeDirectory)
 Desktop::~Desktop() {
   // The log and the activity list made from this desktop let go of it first (the log writes out what it holds).
   platform::unbind(platform());
-  // What the program left queued or registered may own program objects whose destructors
-  // still call the platform: let them go while all of it stands.
+  dropProgramCallbacks();
+}
+
+// What the program left queued or registered may own program objects whose destructors still call the platform.
+void Desktop::dropProgramCallbacks() {
   Session& s = *state_->session;
   s.time.clear();
   s.workspace.clearObservers();
@@ -52,6 +55,8 @@ void Desktop::runDue() { advanceTo(now()); }
 void Desktop::followRealTime(const Clock& clock, std::function<void()> scheduled, double speed) {
   state_->session->time.followRealTime(clock, std::move(scheduled), speed);
 }
+
+void Desktop::detachScheduled() { state_->session->time.detachScheduled(); }
 
 std::optional<Instant> Desktop::nextDue() const { return state_->session->time.nextDue(); }
 Duration Desktop::realTimeUntil(Instant t) const { return state_->session->time.realTimeUntil(t); }
