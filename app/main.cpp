@@ -240,7 +240,6 @@ int main(int argc, char** argv) {
   // down while the playground and the console it writes the log to still stand.
   player.reset();
   delegate.reset();
-  Log::shared().flush();
   int result = status;
   // A second copy has logged nothing: this line is all the user sees of it.
   if (const std::optional<bool> asked = desktop.instance() ? desktop.instance()->askedOther() : std::nullopt) {
