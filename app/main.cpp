@@ -162,7 +162,6 @@ int main(int argc, char** argv) {
   platform::bind(desktop.platform());
   const platform::qt::TerminateSignals endingSignals(desktop.application());
   app::furnishApplicationsFolder(desktop.desktop(), folders.applicationsFolder, playground.apps().catalogue());
-  desktop.driver().afterEachRun([&playground] { playground.desktopView().refresh(); });
 
   // The views: Qt's, with the menu-bar dot mirrored on the playground, whose own menu bar opens the same menu
   // where no system tray exists.
@@ -200,8 +199,6 @@ int main(int argc, char** argv) {
                        playground.log().post(error.isEmpty() ? "(the script has ended)\n"
                                                              : ("(the script stopped: " + error + ")\n").toStdString());
                      });
-    QObject::connect(player.get(), &playground::ScriptPlayer::stepped, &playground.desktopView(),
-                     &playground::DesktopView::refresh);
     QTimer::singleShot(0, player.get(), [&player] { player->start(); });
   } else {
     playground.apps().launchAll();

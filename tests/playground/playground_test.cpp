@@ -4,7 +4,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QPushButton>
+#include <QSignalSpy>
 
 #include "sim_session.h"
 
@@ -62,14 +64,25 @@ TEST_F(PlaygroundTest, ThePanelLaunchesHangsOpensAndQuitsTheChosenApp) {
   EXPECT_EQ(panel(), "launch unticked");
 }
 
-TEST_F(PlaygroundTest, ThePanelFollowsChangesMadeElsewhere) {
+// Nothing but the change itself: the apps launched at start, the program's own policy as its settings window
+// opens and closes, an app's own exit.
+TEST_F(PlaygroundTest, TheViewAndThePanelFollowEveryChangeOfTheDesktopOnceBackInTheEventLoop) {
+  QSignalSpy redrawn(&playground.desktopView(), &DesktopView::desktopChanged);
   choose("Calculator");
   playground.apps().launchAll();
-  playground.desktopView().refresh();
-  EXPECT_EQ(panel(), "quit newWindow hung unticked");
   desktop.setHung(504, true);
-  playground.desktopView().refresh();
+  QCoreApplication::processEvents();
   EXPECT_EQ(panel(), "quit newWindow hung ticked");
+  EXPECT_EQ(redrawn.count(), 1) << "many changes, one redraw";
+
+  for (const auto policy : {platform::ActivationPolicy::regular, platform::ActivationPolicy::accessory}) {
+    desktop.platform().application->setActivationPolicy(policy);
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(redrawn.count(), 3);
+  desktop.quitApplication(504);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(panel(), "launch unticked");
 }
 
 }  // namespace

@@ -32,7 +32,6 @@ void RealTimeDriver::runDue() {
   desktop_.runDue();
   running_ = false;
   rearm();
-  if (ran_) ran_();
 }
 
 }  // namespace dowsel::platform::qt
