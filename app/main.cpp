@@ -7,11 +7,9 @@
 #include <QScreen>
 #include <QTimer>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <variant>
@@ -25,6 +23,7 @@
 #include "platform/posix/standard_error.h"
 #include "platform/posix/temporary_folder.h"
 #include "platform/qt/terminate_signals.h"
+#include "script/script_file.h"
 #include "script/script_parser.h"
 #include "shell/app_delegate.h"
 #include "ui/images.h"
@@ -38,6 +37,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace dowsel;
 
+constexpr int exitFailure = 1;
 constexpr int exitUsage = 2;
 
 std::string existing(const fs::path& path) {
@@ -66,14 +66,9 @@ std::string resourceFolder() {
 
 // A script to play, read and parsed before anything starts; none and a message when it cannot be.
 std::optional<replay::Script> readScript(const std::string& file, std::string& problem) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  if (in) text << in.rdbuf();
-  if (!in || in.bad()) {
-    problem = "cannot read " + file;
-    return std::nullopt;
-  }
-  replay::ParseResult parsed = replay::parseScript(text.str(), file);
+  const std::optional<std::string> text = replay::readScriptFile(file, problem);
+  if (!text) return std::nullopt;
+  replay::ParseResult parsed = replay::parseScript(*text, file);
   for (const replay::ScriptError& error : parsed.errors) problem += error.text() + "\n";
   if (!parsed.errors.empty()) return std::nullopt;
   return std::move(parsed.script);
@@ -135,19 +130,24 @@ int main(int argc, char** argv) {
     }
   }
 
+  // A played script starts, as every session does, with no settings and no log: its own home, not the user's.
+  std::unique_ptr<platform::posix::TemporaryFolder> playedHome;
+  platform::posix::Environment environment = platform::posix::Environment::fromProcess();
+  if (script) {
+    try {
+      playedHome = std::make_unique<platform::posix::TemporaryFolder>("dowsel-play");
+    } catch (const std::exception& e) {
+      std::cerr << "dowsel: cannot make a temporary home for the script (is TMPDIR a folder?): " << e.what() << "\n";
+      return exitFailure;
+    }
+    environment = {playedHome->path(), std::nullopt, std::nullopt};
+  }
+
   QApplication application(argc, argv);
   QApplication::setApplicationName("Dowsel");
   // The program lives in the tray: closing its settings window never ends it.
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(QIcon(ui::applicationIcon(256, 1)));
-
-  // A played script starts, as every session does, with no settings and no log: its own home, not the user's.
-  std::unique_ptr<platform::posix::TemporaryFolder> playedHome;
-  platform::posix::Environment environment = platform::posix::Environment::fromProcess();
-  if (script) {
-    playedHome = std::make_unique<platform::posix::TemporaryFolder>("dowsel-play");
-    environment = {playedHome->path(), std::nullopt, std::nullopt};
-  }
   const std::string stateFolder =
       environment.xdgStateHome.value_or(platform::joinPath(environment.home, ".local/state"));
   const app::DesktopFolders folders{environment,        programPath(),
