@@ -30,7 +30,7 @@ struct DesktopFolders {
   // program's own bundle information are the simulated desktop's, answered and shown as the script says, and
   // there is no other copy to hand over to.
   bool playsScript = false;
-  double speed = 1;                          // of the simulated desktop's clock against real time
+  double speed = 1;  // of the simulated desktop's clock against real time
 };
 
 // Everything the desktop program binds: the host's files, clock, standard error and login item, Qt's event loop

@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
       std::cerr << "dowsel: cannot make a temporary home for the script (is TMPDIR a folder?): " << e.what() << "\n";
       return exitFailure;
     }
-    environment = {playedHome->path(), std::nullopt, std::nullopt};
+    environment = {playedHome->path(), std::nullopt, std::nullopt, std::nullopt};
   }
 
   QApplication application(argc, argv);
@@ -148,10 +148,8 @@ int main(int argc, char** argv) {
   // The program lives in the tray: closing its settings window never ends it.
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(QIcon(ui::applicationIcon(256, 1)));
-  const std::string stateFolder =
-      environment.xdgStateHome.value_or(platform::joinPath(environment.home, ".local/state"));
   const app::DesktopFolders folders{environment,        programPath(),
-                                    resourceFolder(),   platform::joinPath(stateFolder, "Dowsel Applications"),
+                                    resourceFolder(),   app::applicationsFolderPath(environment),
                                     script.has_value(), launch.speed};
   app::DesktopPlatform desktop(folders);
 
