@@ -14,7 +14,7 @@ namespace dowsel::ui {
 
 QWidget* SettingsWindow::buildApps() {
   auto* page = new QWidget;
-  QVBoxLayout* layout = stack(page, 8, QMargins(0, 0, 0, 12));
+  Stack layout(page, 8, QMargins(0, 0, 0, 12));
 
   auto* top = new QVBoxLayout;
   top->setSpacing(10);
@@ -23,7 +23,7 @@ QWidget* SettingsWindow::buildApps() {
   top->addWidget(note(QStringLiteral(
       "Tick an app to keep it running when you close its last window. Useful for anything that still does its job "
       "with no window open — mail syncing, music playing, messages arriving.")));
-  layout->addLayout(top);
+  layout.add(top);
 
   appsTable_ = new QTableWidget(0, 2);
   appsTable_->setObjectName(QStringLiteral("appsTable"));
@@ -40,13 +40,13 @@ QWidget* SettingsWindow::buildApps() {
   auto* table = new QHBoxLayout;
   table->setContentsMargins(16, 0, 16, 0);
   table->addWidget(appsTable_);
-  layout->addLayout(table, 1);
+  layout.add(table, {}, 1);
 
   auto* bottom = buttonRow("apps", 0, controller_.buttons("apps").size(), 10, ButtonStyle::push);
   bottom->setContentsMargins(16, 0, 16, 0);
   bottom->addWidget(note(QStringLiteral("Protect an app that isn’t running — the list above only shows open apps.")),
                     1);
-  layout->addLayout(bottom);
+  layout.add(bottom);
   return page;
 }
 
