@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QStringList>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -40,6 +41,18 @@ const std::vector<std::pair<QString, QString>> questions = {
      QStringLiteral("Hold Shift while you click the red dot.")},
 };
 
+// A row is chosen whole, as a table view's is: the current cell draws no focus box of its own.
+class WithoutFocusBox final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->state &= ~QStyle::State_HasFocus;
+  }
+};
+
 // Qt 6.4 cannot ask the system font for digits of one width; a fixed-pitch font keeps the times in line.
 QFont timeFont() {
   QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -63,6 +76,7 @@ QWidget* SettingsWindow::buildActivity() {
   activityTable_->verticalHeader()->setDefaultSectionSize(24);
   activityTable_->setAlternatingRowColors(true);
   activityTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  activityTable_->setItemDelegate(new WithoutFocusBox(activityTable_));
   activityTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   return activityTable_;
 }

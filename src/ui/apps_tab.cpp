@@ -29,7 +29,9 @@ QWidget* SettingsWindow::buildApps() {
   appsTable_->setObjectName(QStringLiteral("appsTable"));
   appsTable_->setHorizontalHeaderLabels({QStringLiteral("Application"), QStringLiteral("Never quit")});
   appsTable_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  appsTable_->horizontalHeader()->resizeSection(0, 330);
+  // The names take what the box column's 90 leave, so the columns always fill the table.
+  appsTable_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+  appsTable_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
   appsTable_->horizontalHeader()->resizeSection(1, 90);
   appsTable_->verticalHeader()->hide();
   appsTable_->verticalHeader()->setDefaultSectionSize(26);

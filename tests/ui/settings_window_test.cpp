@@ -4,10 +4,13 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -164,6 +167,50 @@ TEST_F(SettingsWindowTest, ADecisionRecordedWhileOpenBecomesTheTopRow) {
     EXPECT_EQ(cell(0, column)->foreground().color(), colourOf(activityTable(), QPalette::PlaceholderText));
     EXPECT_EQ(cell(1, column)->foreground().color(), colourOf(activityTable(), QPalette::WindowText));
   }
+}
+
+// What a user sees of three things that no value shows: the selected mode's segment in the selection colour,
+// the Apps table's columns across its whole width, no focus box in the Activity table.
+TEST_F(SettingsWindowTest, TheSelectedSegmentStandsOut) {
+  const QImage drawn = child<QWidget>(QStringLiteral("modeControl"))->grab().toImage();
+  const auto* selected = child<QAbstractButton>(QStringLiteral("segment0"));
+  const auto* other = child<QAbstractButton>(QStringLiteral("segment1"));
+  ASSERT_TRUE(selected->isChecked());
+  // Inside each segment's border, left of its text.
+  const auto fill = [&](const QAbstractButton* segment) {
+    return drawn.pixelColor(segment->geometry().left() + 4, segment->geometry().center().y());
+  };
+  // The style shades the fill; its hue and saturation stay.
+  const QColor highlight = selected->palette().color(QPalette::Highlight);
+  EXPECT_NEAR(fill(selected).hsvHue(), highlight.hsvHue(), 10) << fill(selected).name().toStdString();
+  EXPECT_GT(fill(selected).hsvSaturation(), highlight.hsvSaturation() / 2) << fill(selected).name().toStdString();
+  EXPECT_LT(fill(other).hsvSaturation(), 40) << fill(other).name().toStdString();
+}
+
+TEST_F(SettingsWindowTest, TheAppsColumnsFillTheTable) {
+  open("apps");
+  QHeaderView* header = appsTable()->horizontalHeader();
+  EXPECT_EQ(header->sectionSize(0) + header->sectionSize(1), appsTable()->viewport()->width());
+  EXPECT_EQ(header->sectionSize(1), 90);
+}
+
+TEST_F(SettingsWindowTest, TheActivityTableDrawsNoFocusBox) {
+  open("activity");
+  Activity::shared().record(entry("Preview", "quitting", true));
+  settle();
+  const QModelIndex cell = activityTable()->model()->index(0, 1);
+  const auto drawn = [&](QStyle::State state) {
+    QImage image(170, 24, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QStyleOptionViewItem option;
+    option.initFrom(activityTable());
+    option.rect = image.rect();
+    option.state = QStyle::State_Enabled | QStyle::State_Active | state;
+    QPainter painter(&image);
+    activityTable()->itemDelegateForIndex(cell)->paint(&painter, option, cell);
+    return image;
+  };
+  EXPECT_EQ(drawn(QStyle::State_HasFocus), drawn(QStyle::State_None));
 }
 
 TEST_F(SettingsWindowTest, TheAppsTableShowsTheControllersRows) {
