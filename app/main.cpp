@@ -205,7 +205,9 @@ int main(int argc, char** argv) {
       desktop.onReopen([&delegate] { delegate->applicationShouldHandleReopen(false); });
     });
   }
-  if (const QScreen* screen = QApplication::primaryScreen()) playground.resize(screen->availableSize() * 0.85);
+  if (const QScreen* screen = QApplication::primaryScreen()) {
+    playground.resize(playground.fittingSize(screen->availableSize()));
+  }
   playground.show();
   const int status = QApplication::exec();
   desktop.onReopen({});

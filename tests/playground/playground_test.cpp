@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QImage>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -83,6 +84,23 @@ TEST_F(PlaygroundTest, TheViewAndThePanelFollowEveryChangeOfTheDesktopOnceBackIn
   desktop.quitApplication(504);
   QCoreApplication::processEvents();
   EXPECT_EQ(panel(), "launch unticked");
+}
+
+// The simulated screen fills its part of the window, at the window's first size and after a resize: no band of
+// the view's own background shows round it.
+TEST_F(PlaygroundTest, TheScreenFillsItsArea) {
+  for (const QSize size : {playground.fittingSize(QSize(1600, 1000)), QSize(1500, 700), QSize(1000, 1000)}) {
+    playground.resize(size);
+    playground.show();
+    QCoreApplication::processEvents();
+    DesktopView& view = playground.desktopView();
+    EXPECT_NEAR(view.width() * 9.0 / 16, view.height(), 1.0) << size.width() << "×" << size.height();
+    EXPECT_TRUE(playground.rect().contains(playground.log().geometry())) << "the log below it, whole";
+    const QImage drawn = view.grab().toImage();
+    for (const QPoint corner : {QPoint(0, 0), QPoint(drawn.width() - 1, drawn.height() - 1)}) {
+      EXPECT_NE(drawn.pixelColor(corner), QColor(30, 30, 30)) << size.width() << "×" << size.height();
+    }
+  }
 }
 
 }  // namespace
