@@ -14,6 +14,7 @@ namespace dowsel::ui {
 namespace {
 
 constexpr int iconPoints = 18;
+const QColor shapeColour(0x1f, 0x7f, 0x8b);
 
 // The shape in one colour.
 QImage tinted(const QImage& shape, const QColor& colour) {
@@ -25,8 +26,8 @@ QImage tinted(const QImage& shape, const QColor& colour) {
 }
 
 // What macOS calls a template image: only its shape counts, and the menu bar colours it to stand out. A tray
-// shows it as it is, on a panel of any colour: so the shape is drawn dark inside a light rim, which stands out
-// on dark panels and light ones alike.
+// shows it as it is, on a panel of any colour: so the shape is drawn in the program's deep teal, which stands out
+// on light panels, inside a light rim, which stands out on dark ones. A filled dot still reads as filled on both.
 QPixmap onAnyPanel(const QImage& shape) {
   const int rim = std::max(1, shape.width() / iconPoints);
   const QImage light = tinted(shape, QColor(255, 255, 255, 230));
@@ -36,7 +37,7 @@ QPixmap onAnyPanel(const QImage& shape) {
   for (int dx = -rim; dx <= rim; ++dx) {
     for (int dy = -rim; dy <= rim; ++dy) painter.drawImage(dx, dy, light);
   }
-  painter.drawImage(0, 0, tinted(shape, QColor(30, 30, 30)));
+  painter.drawImage(0, 0, tinted(shape, shapeColour));
   painter.end();
   return QPixmap::fromImage(drawn);
 }

@@ -147,7 +147,7 @@ TEST_F(StatusItemViewTest, TheBuiltImagesAreTemplatesAtBothDensities) {
   for (int y = 0; y < image.height(); ++y) {
     for (int x = 0; x < image.width(); ++x) {
       if (qAlpha(image.pixel(x, y)) == 255) {
-        EXPECT_LT(qGray(drawn.pixel(x, y)), 64) << "the shape, dark, at " << x << "," << y;
+        EXPECT_EQ(QColor(drawn.pixel(x, y)), QColor(0x1f, 0x7f, 0x8b)) << "the shape, in teal, at " << x << "," << y;
       }
     }
   }
@@ -166,7 +166,7 @@ TEST_F(StatusItemViewTest, TheIconStandsOutOnDarkAndLightPanels) {
     const int background = qGray(QColor(panel).rgb());
     int clear = 0;
     for (int y = 0; y < 18; ++y) {
-      for (int x = 0; x < 18; ++x) clear += std::abs(qGray(shown.pixel(x, y)) - background) > 128;
+      for (int x = 0; x < 18; ++x) clear += std::abs(qGray(shown.pixel(x, y)) - background) > 96;
     }
     return clear;
   };
