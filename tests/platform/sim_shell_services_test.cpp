@@ -155,7 +155,7 @@ struct AlertCase {
   const char* name;
   Alert alert;
   std::optional<std::string> answer;
-  std::size_t chosen;
+  std::optional<std::size_t> chosen;
   Lines traced;
   std::optional<std::string> problem;
 };
@@ -226,6 +226,18 @@ TEST_F(SimShellTest, AnAlertAnswerIsUsedOnce) {
   alerts.runModal(update);
   EXPECT_EQ(alerts.runModal(update), 0u);
   EXPECT_TRUE(desktop.takeProblem()) << "kept until taken";
+}
+
+TEST_F(SimShellTest, AnAlertEndedUnansweredHasNoAnswerOnce) {
+  Alerts& alerts = *desktop.platform().alerts;
+  desktop.setAlertAnswer("Later");
+  desktop.endNextAlertUnanswered();
+  EXPECT_EQ(alerts.runModal(update), std::nullopt);
+  EXPECT_EQ(alerts.runModal(update), 0u) << "the answer given before is gone too";
+  EXPECT_EQ(traced, (Lines{"alert: Dowsel 1.3 is available", "  You have 1.2.",
+                           "  [Open Changelog] [Later] → no answer", "alert: Dowsel 1.3 is available",
+                           "  You have 1.2.", "  [Open Changelog] [Later] → Open Changelog"}));
+  EXPECT_EQ(desktop.takeProblem(), std::nullopt);
 }
 
 TEST_F(SimShellTest, TheOpenPanelEndsAtOnceWithTheChoiceOnce) {

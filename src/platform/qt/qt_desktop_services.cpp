@@ -21,11 +21,23 @@ QString text(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-std::size_t MessageBoxAlerts::runModal(const Alert& alert) {
+std::optional<std::size_t> MessageBoxAlerts::runModal(const Alert& alert) {
   QMessageBox box(QApplication::activeWindow());
+  // A title bar with no buttons, as an alert has: QMessageBox ignores its close button anyway when no button
+  // is the escape.
+  box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   box.setWindowTitle("Dowsel");
+  box.setIconPixmap(QApplication::windowIcon().pixmap(64));
   box.setText(text(alert.messageText));
   box.setInformativeText(text(alert.informativeText));
+  // Left to itself, Qt takes a text that looks like HTML for rich text, and its links open.
+  for (QLabel* label : box.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+  // The message's label, by the name QMessageBox gives it.
+  if (auto* message = box.findChild<QLabel*>("qt_msgbox_label")) {
+    QFont bold = message->font();
+    bold.setBold(true);
+    message->setFont(bold);
+  }
   std::vector<QPushButton*> buttons;
   if (alert.buttons.empty()) {
     buttons.push_back(box.addButton(QMessageBox::Ok));
@@ -38,7 +50,7 @@ std::size_t MessageBoxAlerts::runModal(const Alert& alert) {
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     if (box.clickedButton() == buttons[i]) return i;
   }
-  return 0;  // closed without a button: the default
+  return std::nullopt;  // the loop was ended from outside (a signal, the session ending): no choice
 }
 
 void FileDialogOpenPanel::begin(const OpenPanelRequest& request,

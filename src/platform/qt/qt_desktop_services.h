@@ -12,10 +12,11 @@
 
 namespace dowsel::platform::qt {
 
-// NSAlert as a QMessageBox: the buttons in order, the first the default.
+// NSAlert as a QMessageBox: the application's icon, the message in bold, both texts plain (never markup, so
+// never a link), the buttons in order, the first the default; a title bar without buttons.
 class MessageBoxAlerts final : public Alerts {
  public:
-  std::size_t runModal(const Alert& alert) override;
+  std::optional<std::size_t> runModal(const Alert& alert) override;
 };
 
 // NSOpenPanel as a QFileDialog, shown window-modal over the program's active window when it has one. A folder

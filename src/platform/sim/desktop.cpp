@@ -229,6 +229,8 @@ void Desktop::setAlertAnswer(std::optional<std::string> button) {
   state_->session->alerts.setAnswer(std::move(button));
 }
 
+void Desktop::endNextAlertUnanswered() { state_->session->alerts.setUnanswered(); }
+
 void Desktop::setOpenPanelChoice(std::optional<std::vector<std::string>> paths) {
   state_->session->openPanel.setChoice(std::move(paths));
 }

@@ -211,6 +211,9 @@ class Desktop {
   // Alerts are answered at once: by this button, used once, else by the first. An answer the alert does
   // not have is a problem (see takeProblem) and the first button is chosen.
   void setAlertAnswer(std::optional<std::string> button);
+  // Instead of an answer: the next alert ends without a choice, as when the program is asked to quit while it
+  // shows; traced "  [FIRST] [SECOND] → no answer".
+  void endNextAlertUnanswered();
   // The next open panel ends with these paths chosen and confirmed, or cancelled when none (the default).
   void setOpenPanelChoice(std::optional<std::vector<std::string>> paths);
   std::optional<std::string> clipboard() const;
