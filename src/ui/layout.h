@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
 class QLayout;
