@@ -27,6 +27,7 @@
 #include "script/script_parser.h"
 #include "shell/app_delegate.h"
 #include "ui/images.h"
+#include "ui/main_menu.h"
 #include "ui/playground/playground.h"
 #include "ui/playground/script_player.h"
 #include "ui/status_menu.h"
@@ -175,13 +176,27 @@ int main(int argc, char** argv) {
     if (playgroundMenu.isEmpty()) ui::attachStatusMenu(playgroundMenu, *statusItem);
     playgroundMenu.popup(at);
   });
+  // While Dowsel is frontmost, the playground's menu bar opens its main menu, as a Mac's would. The delegate,
+  // the program's or a played script's, lasts until the event loop has ended.
+  AppDelegate* running = nullptr;
+  QMenu mainMenu;
+  QObject::connect(&playground.desktopView(), &playground::DesktopView::openDowselMainMenu, &playground,
+                   [&](QPoint at) {
+                     if (!running) return;
+                     if (mainMenu.isEmpty()) {
+                       ui::fillMainMenu(mainMenu, running->mainMenu(),
+                                        [&running](const MainMenu::Item& item) { running->perform(item); });
+                     }
+                     mainMenu.popup(at);
+                   });
   // The playground is the desktop Dowsel runs on: closing it ends the program, the way Quit does.
   ClosingEndsProgram closing(desktop.application());
   playground.installEventFilter(&closing);
   desktop.application().setDesktopWindow(playground);
 
-  const auto startDowsel = [&desktop, &views] {
+  const auto startDowsel = [&desktop, &views, &running] {
     std::unique_ptr<AppDelegate> delegate = AppDelegate::install(desktop.platform(), views);
+    running = delegate.get();
     delegate->applicationDidFinishLaunching();
     return delegate;
   };

@@ -16,6 +16,14 @@ QPalette::ColorRole colourRole(Tone tone) {
 
 QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
+QString titleText(const std::string& utf8) { return text(utf8).replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
+QKeySequence shortcut(const std::string& keyEquivalent) {
+  const QString key = text(keyEquivalent);
+  const bool capital = key.size() == 1 && key.front().isUpper();
+  return QKeySequence((capital ? QStringLiteral("Ctrl+Shift+") : QStringLiteral("Ctrl+")) + key);
+}
+
 QFont systemFont(int points, QFont::Weight weight) {
   QFont font = QApplication::font();
   font.setPixelSize(points);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QKeySequence>
 #include <QMargins>
 #include <QPalette>
 #include <QString>
@@ -21,6 +22,12 @@ enum class Tone { primary, secondary };
 QPalette::ColorRole colourRole(Tone tone);
 
 QString text(const std::string& utf8);
+// The title of a menu row or a button, shown as it is: Qt would take an "&" in it for a mnemonic, so "Never
+// quit Tom & Jerry" would lose its ampersand and underline the space.
+QString titleText(const std::string& utf8);
+// A key equivalent as a shortcut: taken with Command (Ctrl here, as Qt maps it on macOS); a capital letter
+// adds Shift.
+QKeySequence shortcut(const std::string& keyEquivalent);
 
 // The system font at a size in points. A point here is what it is on macOS, one device-independent pixel,
 // so the size is set in pixels: Qt's typographic points would grow with the screen's dots per inch while

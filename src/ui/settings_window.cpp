@@ -4,8 +4,10 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -15,25 +17,17 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <map>
-#include <optional>
 #include <utility>
 
 #include "ui/controls.h"
 #include "ui/images.h"
 #include "ui/layout.h"
+#include "ui/main_menu.h"
 
 namespace dowsel::ui {
 namespace {
 
 const QString frameKey = QStringLiteral("DowselMainWindow");
-
-std::optional<MainWindowController::Button> buttonTitled(MainWindowController& controller, const std::string& tab,
-                                                         const std::string& title) {
-  for (MainWindowController::Button& button : controller.buttons(tab)) {
-    if (button.title == title) return std::move(button);
-  }
-  return std::nullopt;
-}
 
 }  // namespace
 
@@ -43,6 +37,13 @@ SettingsWindow::SettingsWindow(MainWindowController& controller, std::string sta
   setWindowTitle(QStringLiteral("Dowsel"));
   auto* content = new QVBoxLayout(this);
   content->setContentsMargins(12, 12, 12, 12);
+  // Where a Linux user looks for the program's main menu: on its window, while the window is open, which is
+  // when a Mac shows it in the menu bar.
+  auto* menuBar = new QMenuBar;
+  menuBar->setObjectName(QStringLiteral("mainMenu"));
+  fillMainMenu(*menuBar, controller_.mainMenu(),
+               [&controller](const MainMenu::Item& item) { controller.chooseMainMenuItem(item); });
+  content->setMenuBar(menuBar);
   tabs_ = new QTabWidget;
   tabs_->setObjectName(QStringLiteral("tabs"));
   content->addWidget(tabs_);
@@ -61,7 +62,8 @@ SettingsWindow::SettingsWindow(MainWindowController& controller, std::string sta
     if (tab != controller_.selectedTab()) controller_.select(tab);
   });
 
-  resize(580, 560);
+  // The content is 580 × 560 below the menu bar, which a Mac shows at the top of the screen instead.
+  resize(580, 560 + menuBar->sizeHint().height());
   if (!restoreGeometry(QSettings(text(stateFile_), QSettings::IniFormat).value(frameKey).toByteArray())) {
     move(screen()->availableGeometry().center() - rect().center());
   }
@@ -70,8 +72,17 @@ SettingsWindow::SettingsWindow(MainWindowController& controller, std::string sta
 // Quitting with the window open saves here; closing it saves at once, before a new window could read it.
 SettingsWindow::~SettingsWindow() { saveFrame(); }
 
+// The state file is the user's alone, like the log beside it. Made private before anything is in it; the
+// settings object's rewrite keeps the permissions of the file it replaces.
 void SettingsWindow::saveFrame() const {
-  QSettings(text(stateFile_), QSettings::IniFormat).setValue(frameKey, saveGeometry());
+  const QString file = text(stateFile_);
+  constexpr QFileDevice::Permissions privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  if (QFile state(file); !state.exists()) state.open(QIODevice::WriteOnly | QIODevice::NewOnly, privateFile);
+  {
+    QSettings state(file, QSettings::IniFormat);
+    state.setValue(frameKey, saveGeometry());
+  }
+  QFile::setPermissions(file, privateFile);
 }
 
 void SettingsWindow::show() {
@@ -198,7 +209,7 @@ QHBoxLayout* SettingsWindow::buttonRow(const std::string& tab, std::size_t first
   auto* row = new QHBoxLayout;
   row->setSpacing(spacing);
   for (std::size_t i = first; i < last; ++i) {
-    const std::string title = buttons.at(i).title;
+    const MainWindowController::Button& shown = buttons.at(i);
     QAbstractButton* button = nullptr;
     if (style == ButtonStyle::link) {
       // A tool button: a push button would be at least as wide as the style's smallest push button.
@@ -212,21 +223,21 @@ QHBoxLayout* SettingsWindow::buttonRow(const std::string& tab, std::size_t first
     } else {
       button = new QPushButton;
     }
-    button->setText(text(title));
+    button->setText(titleText(shown.title));
     button->setObjectName(text(tab) + QStringLiteral("Button%1").arg(i));
-    connect(button, &QAbstractButton::clicked, this, [this, tab, title] {
-      if (const auto found = buttonTitled(controller_, tab, title)) found->action();
-    });
-    buttons_.push_back({tab, title, button});
+    connect(button, &QAbstractButton::clicked, this, [action = shown.action] { action(); });
+    buttons_.push_back({tab, i, button});
     row->addWidget(button);
   }
   return row;
 }
 
 void SettingsWindow::redrawButtons() {
+  std::map<std::string, std::vector<MainWindowController::Button>> tabs;
   for (const TabButton& button : buttons_) {
-    const auto found = buttonTitled(controller_, button.tab, button.title);
-    button.widget->setEnabled(found && found->enabled);
+    auto listed = tabs.try_emplace(button.tab).first;
+    if (listed->second.empty()) listed->second = controller_.buttons(button.tab);
+    button.widget->setEnabled(listed->second.at(button.index).enabled);
   }
 }
 

@@ -251,8 +251,8 @@ TEST_F(SimShellTest, TheOpenPanelEndsAtOnceWithTheChoiceOnce) {
   };
 
   desktop.setOpenPanelChoice(std::vector<std::string>{"/Applications/Mail.app", "/Applications/My Notes.app"});
-  desktop.platform().openPanel->begin(request, complete);
-  desktop.platform().openPanel->begin(request, complete);
+  desktop.platform().openPanel->begin(request, nullptr, complete);
+  desktop.platform().openPanel->begin(request, nullptr, complete);
   EXPECT_EQ(traced,
             (Lines{"open panel: Choose Apps", "  chose /Applications/Mail.app", "  chose /Applications/My Notes.app",
                    "completion", "open panel: Choose Apps", "  cancelled", "completion"}));

@@ -27,7 +27,7 @@ TEST(FileDialogOpenPanel, ShowsItsFolderAndEveryColumnWhole) {
   request.message = "Pick one or more apps that should keep running when you close their last window.";
   request.allowedContentTypes = {"com.apple.application-bundle"};
   request.directory = "/Applications";
-  panel.begin(request, [](const std::optional<std::vector<std::string>>&) {});
+  panel.begin(request, nullptr, [](const std::optional<std::vector<std::string>>&) {});
 
   QFileDialog* dialog = nullptr;
   for (QWidget* widget : QApplication::topLevelWidgets()) {

@@ -1,11 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -18,6 +21,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +29,7 @@
 #include "core/activity.h"
 #include "core/config.h"
 #include "core/log.h"
+#include "platform/qt/qt_desktop_services.h"
 #include "ui/images.h"
 #include "ui_fixture.h"
 
@@ -315,7 +320,7 @@ TEST_F(SettingsWindowTest, TheHelpChecksShowTheControllersChecks) {
 // there is nothing to scroll.
 // The Help tab is at its tallest with every check red.
 TEST_F(SettingsWindowTest, TheGeneralAndHelpTabsFitTheWindowWhole) {
-  ASSERT_EQ(window->size(), QSize(580, 560));
+  ASSERT_EQ(window->size(), QSize(580, 560 + child<QWidget>(QStringLiteral("mainMenu"))->height()));
   desktop.setTrusted(false);
   session.writeSettings({"live = false"});
   desktop.setLoginItemStatus(platform::LoginItem::Status::requiresApproval);
@@ -355,6 +360,87 @@ TEST_F(SettingsWindowTest, ClosingTellsTheControllerAndTheNextWindowHasTheFrame)
 
   open("general");
   EXPECT_EQ(window->geometry(), frame);
+}
+
+// The frame is no secret, but the file sits beside the log, which holds window titles: it is as private.
+TEST_F(SettingsWindowTest, TheStateFileIsTheUsersAlone) {
+  window->close();
+  settle();
+  struct stat info {};
+  ASSERT_EQ(::stat(stateFile().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// The main menu is where a Mac user finds About, Settings… and Quit; here it is the window's own menu bar.
+TEST_F(SettingsWindowTest, TheWindowsMenuBarIsTheMainMenuAndRunsTheDelegatesItems) {
+  auto* bar = child<QMenuBar>(QStringLiteral("mainMenu"));
+  ASSERT_NE(bar, nullptr);
+  const MainMenu& expected = delegate->mainMenu();
+  const QList<QAction*> menus = bar->actions();
+  ASSERT_EQ(menus.size(), static_cast<qsizetype>(expected.menus.size()));
+  EXPECT_EQ(menus[0]->text(), QStringLiteral("Dowsel"));
+  EXPECT_EQ(menus[1]->text(), QStringLiteral("Edit"));
+  for (std::size_t m = 0; m < expected.menus.size(); ++m) {
+    const QList<QAction*> items = menus[static_cast<qsizetype>(m)]->menu()->actions();
+    ASSERT_EQ(items.size(), static_cast<qsizetype>(expected.menus[m].items.size()));
+    for (std::size_t i = 0; i < expected.menus[m].items.size(); ++i) {
+      const MainMenu::Item& item = expected.menus[m].items[i];
+      SCOPED_TRACE(item.title);
+      EXPECT_EQ(items[static_cast<qsizetype>(i)]->isSeparator(), item.isSeparator());
+      EXPECT_EQ(items[static_cast<qsizetype>(i)]->text().toStdString(), item.title);
+    }
+  }
+  const auto item = [&](int menu, const char* title) -> QAction* {
+    for (QAction* candidate : menus[menu]->menu()->actions()) {
+      if (candidate->text() == QString::fromUtf8(title)) return candidate;
+    }
+    ADD_FAILURE() << title;
+    return nullptr;
+  };
+  EXPECT_EQ(item(0, "Settings…")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+  EXPECT_EQ(item(0, "Hide Dowsel")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_H));
+  EXPECT_EQ(item(0, "Quit Dowsel")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  EXPECT_EQ(item(1, "Undo")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+  EXPECT_EQ(item(1, "Redo")->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+
+  item(0, "About Dowsel")->trigger();
+  settle();
+  EXPECT_EQ(controller().selectedTab(), "about");
+  item(1, "Copy")->trigger();  // nothing here takes text: nothing happens
+  item(0, "Quit Dowsel")->trigger();
+  settle();
+  EXPECT_TRUE(desktop.ownTerminationRequested());
+}
+
+// The Add App… panel is a sheet of the window asked for, whichever window is active; without one it is
+// application-modal.
+TEST_F(SettingsWindowTest, TheOpenPanelIsASheetOfTheWindowItIsGiven) {
+  platform::qt::FileDialogOpenPanel panel(desktop.homeDirectory());
+  std::vector<std::optional<std::vector<std::string>>> ends;
+  const auto end = [&ends](std::optional<std::vector<std::string>> chosen) { ends.push_back(std::move(chosen)); };
+  platform::OpenPanelRequest request;
+  request.title = "Choose";
+  QWidget elsewhere;
+  elsewhere.show();
+  QApplication::setActiveWindow(&elsewhere);
+
+  panel.begin(request, dynamic_cast<platform::Window*>(window), end);
+  auto* sheet = window->findChild<QFileDialog*>();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+  EXPECT_EQ(elsewhere.findChild<QFileDialog*>(), nullptr);
+  sheet->reject();
+
+  panel.begin(request, nullptr, end);
+  QFileDialog* modal = nullptr;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) modal = dialog;
+  }
+  ASSERT_NE(modal, nullptr);
+  EXPECT_EQ(modal->parentWidget(), nullptr);
+  EXPECT_EQ(modal->windowModality(), Qt::ApplicationModal);
+  modal->reject();
+  EXPECT_EQ(ends, (std::vector<std::optional<std::vector<std::string>>>{std::nullopt, std::nullopt}));
 }
 
 }  // namespace

@@ -109,6 +109,32 @@ TEST_F(StatusItemTest, ChoosingARowRunsItsAction) {
   }
 }
 
+// What Qt draws for a menu text: "&&" is an ampersand, "&" before another character marks it as the mnemonic and
+// is not drawn.
+QString drawnText(const QString& text) {
+  QString drawn;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == QLatin1Char('&') && i + 1 < text.size()) ++i;
+    drawn += text[i];
+  }
+  return drawn;
+}
+
+// Names come from the apps: an ampersand in one is shown as it is, never taken for a mnemonic.
+TEST_F(StatusItemTest, NamesInTheRowsAreShownAsTheyAre) {
+  desktop.addApplication({.pid = 503, .bundleID = "com.example.tj", .name = "Tom & Jerry"});
+  desktop.setFrontmost(503);
+  Activity::shared().record(
+      {platform::bound().clock->now(), "Tom & Jerry", "com.example.tj", "red dot", 0, "quitting", true});
+  QStringList drawn;
+  for (const QAction* row : openMenu()->actions()) {
+    EXPECT_TRUE(QKeySequence::mnemonic(row->text()).isEmpty()) << row->text().toStdString();
+    drawn << drawnText(row->text());
+  }
+  EXPECT_TRUE(drawn.contains(QStringLiteral("Never quit Tom & Jerry"))) << drawn.join('|').toStdString();
+  EXPECT_TRUE(drawn.filter(QStringLiteral("  Tom & Jerry — quit")).size() == 1) << drawn.join('|').toStdString();
+}
+
 class StatusItemViewTest : public UiTest {
  protected:
   // A menu-bar item of its own, on these bundles.

@@ -30,6 +30,7 @@ class PosixFileSystem final : public FileSystem {
 
   std::optional<std::string> readFile(const std::string& path) const override;
   bool fileExists(const std::string& path) const override;
+  bool itemExists(const std::string& path) const override;
   bool createDirectory(const std::string& path) override;
   bool writeAtomically(const std::string& path, std::string_view contents) override;
   bool createEmptyFile(const std::string& path) override;

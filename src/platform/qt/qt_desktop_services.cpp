@@ -53,10 +53,10 @@ std::optional<std::size_t> MessageBoxAlerts::runModal(const Alert& alert) {
   return std::nullopt;  // the loop was ended from outside (a signal, the session ending): no choice
 }
 
-void FileDialogOpenPanel::begin(const OpenPanelRequest& request,
+void FileDialogOpenPanel::begin(const OpenPanelRequest& request, Window* sheetOf,
                                 std::function<void(std::optional<std::vector<std::string>>)> completion) {
   const QString folder = QFileInfo(text(request.directory)).isDir() ? text(request.directory) : text(fallbackFolder_);
-  auto* dialog = new QFileDialog(QApplication::activeWindow(), text(request.title), folder);
+  auto* dialog = new QFileDialog(dynamic_cast<QWidget*>(sheetOf), text(request.title), folder);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   // Qt's own dialog: the platform's one could not carry the message above the files.
   dialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -83,14 +83,19 @@ void FileDialogOpenPanel::begin(const OpenPanelRequest& request,
     header->setSectionResizeMode(QHeaderView::ResizeToContents);
     header->setSectionResizeMode(0, QHeaderView::Stretch);
   }
-  if (dialog->parentWidget()) dialog->setWindowModality(Qt::WindowModal);
   QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, completion = std::move(completion)](int result) {
     if (result != QDialog::Accepted) return completion(std::nullopt);
     std::vector<std::string> paths;
     for (const QString& path : dialog->selectedFiles()) paths.push_back(path.toStdString());
     completion(std::move(paths));
   });
-  dialog->open();
+  // open() makes it window-modal, which over no window would block nothing.
+  if (dialog->parentWidget()) {
+    dialog->open();
+  } else {
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+  }
 }
 
 void ClipboardPasteboard::clearContents() { QApplication::clipboard()->clear(); }

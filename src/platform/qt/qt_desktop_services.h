@@ -19,12 +19,12 @@ class MessageBoxAlerts final : public Alerts {
   std::optional<std::size_t> runModal(const Alert& alert) override;
 };
 
-// NSOpenPanel as a QFileDialog, shown window-modal over the program's active window when it has one. A folder
-// to start in that is not there (Linux has no /Applications) gives way to `fallbackFolder`.
+// NSOpenPanel as a QFileDialog: window-modal over the window it is a sheet of (a widget), else application-modal.
+// A folder to start in that is not there (Linux has no /Applications) gives way to `fallbackFolder`.
 class FileDialogOpenPanel final : public OpenPanel {
  public:
   explicit FileDialogOpenPanel(std::string fallbackFolder) : fallbackFolder_(std::move(fallbackFolder)) {}
-  void begin(const OpenPanelRequest& request,
+  void begin(const OpenPanelRequest& request, Window* sheetOf,
              std::function<void(std::optional<std::vector<std::string>> chosen)> completion) override;
 
  private:

@@ -68,7 +68,7 @@ std::optional<std::size_t> SimAlerts::runModal(const Alert& alert) {
   return chosen;
 }
 
-void SimOpenPanel::begin(const OpenPanelRequest& request,
+void SimOpenPanel::begin(const OpenPanelRequest& request, Window*,
                          std::function<void(std::optional<std::vector<std::string>> chosen)> completion) {
   std::string title = "open panel: ";
   title += request.title;

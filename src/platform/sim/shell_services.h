@@ -44,7 +44,7 @@ class SimAlerts final : public Alerts {
 class SimOpenPanel final : public OpenPanel {
  public:
   explicit SimOpenPanel(const Tracer& trace) : trace_(trace) {}
-  void begin(const OpenPanelRequest& request,
+  void begin(const OpenPanelRequest& request, Window* sheetOf,
              std::function<void(std::optional<std::vector<std::string>> chosen)> completion) override;
   void setChoice(std::optional<std::vector<std::string>> paths) { choice_ = std::move(paths); }
 

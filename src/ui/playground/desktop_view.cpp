@@ -315,9 +315,13 @@ void DesktopView::closeFrontWindow() {
 }
 
 void DesktopView::openAppMenu(const Rect& item) {
-  // Dowsel's own menus are the program's.
   const DesktopSnapshot::App* app = findApp(shown_, *shown_.frontmost);
-  if (app == nullptr || app->pid == Desktop::ownPID) return;
+  if (app == nullptr) return;
+  // Dowsel's own menus are the program's.
+  if (app->pid == Desktop::ownPID) {
+    emit openDowselMainMenu(globalBelow(item));
+    return;
+  }
   auto* menu = new QMenu(this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->addAction(&closeWindow_);

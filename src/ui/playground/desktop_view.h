@@ -23,7 +23,8 @@ platform::ModifierFlags modifierFlags(Qt::KeyboardModifiers modifiers);
 // the screen is a global left mouse-down at that point, with the keys held (Desktop::click), except on
 // Dowsel's own menu-bar item, whose clicks no global monitor sees; then what was pressed reacts: a red dot
 // asks the window's app to close it, a press in a window raises it, a title bar drags the window
-// (Desktop::moveWindow), a Dock icon activates its app, the frontmost app's name opens its menu.
+// (Desktop::moveWindow), a Dock icon activates its app, the frontmost app's name opens its menu (Dowsel's
+// own is the program's main menu).
 class DesktopView final : public QWidget {
   Q_OBJECT
 
@@ -53,6 +54,9 @@ class DesktopView final : public QWidget {
  signals:
   // The user pressed Dowsel's menu-bar item: its menu should open at that global position.
   void openDowselMenu(QPoint globalPos);
+  // The user pressed the frontmost app's name while that app is Dowsel (its settings window is open): the
+  // program's main menu should open there.
+  void openDowselMainMenu(QPoint globalPos);
   // What the desktop shows changed, whoever changed it.
   void desktopChanged();
 
