@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-// Qt's event loop, network services and alerts want one application object for the whole run.
+// Qt's event loop, network services, alerts and dialogs want one application object for the whole run.
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   // Listing the tests at build time runs this too, before ctest has set the environment.

@@ -49,7 +49,6 @@ void RealTimeDriver::runDue() {
   desktop_.runDue();
   timer_.stop();
   rearm();
-  if (ran_) ran_();
 }
 
 }  // namespace dowsel::platform::qt

@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QTimer>
-#include <functional>
 
 #include "platform/clock.h"
 #include "platform/sim/desktop.h"
@@ -22,9 +21,6 @@ class RealTimeDriver final : public QObject {
   RealTimeDriver(const RealTimeDriver&) = delete;
   RealTimeDriver& operator=(const RealTimeDriver&) = delete;
 
-  // Runs after each run of what fell due: whoever shows the desktop looks at it again.
-  void afterEachRun(std::function<void()> ran) { ran_ = std::move(ran); }
-
  private:
   void scheduled();
   void rearm();
@@ -32,7 +28,6 @@ class RealTimeDriver final : public QObject {
 
   sim::Desktop& desktop_;
   QTimer timer_;
-  std::function<void()> ran_;
 };
 
 }  // namespace dowsel::platform::qt

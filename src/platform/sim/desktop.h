@@ -175,6 +175,9 @@ class Desktop {
   // The close button sits at (x+8, y+6), 14 × 16, and moves with the window.
   std::optional<Rect> closeButtonFrame(const std::string& windowID) const;
   DesktopSnapshot snapshot() const;
+  // Called after every change of what the snapshot holds, from inside the operation making it: whoever draws
+  // the desktop takes the snapshot later. Default: none.
+  void onChange(std::function<void()> changed);
 
   // Events: the pointer moves to the point and every global left-mouse-down monitor gets the event.
   void click(Point at, ModifierFlags modifiers);
