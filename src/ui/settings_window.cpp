@@ -62,7 +62,8 @@ SettingsWindow::SettingsWindow(MainWindowController& controller, std::string sta
     if (tab != controller_.selectedTab()) controller_.select(tab);
   });
 
-  resize(580, 560);
+  // The content is 580 × 560 below the menu bar, which a Mac shows at the top of the screen instead.
+  resize(580, 560 + menuBar->sizeHint().height());
   if (!restoreGeometry(QSettings(text(stateFile_), QSettings::IniFormat).value(frameKey).toByteArray())) {
     move(screen()->availableGeometry().center() - rect().center());
   }
@@ -111,9 +112,19 @@ void SettingsWindow::redraw() {
   redrawButtons();
 }
 
+namespace {
+
+// A note sits close under the control it explains, and a control under its heading, so that the tab fits the
+// window's first size whole: with the stack's 14 points everywhere it would need a scroll bar.
+constexpr int underHeading = 8;
+constexpr int aboveNote = 4;
+constexpr int aroundSeparator = 12;
+
+}  // namespace
+
 QWidget* SettingsWindow::buildGeneral() {
   auto* page = new QWidget;
-  QVBoxLayout* layout = stack(page, 14, QMargins(20, 20, 20, 20));
+  Stack layout(page, 14, QMargins(20, 20, 20, 20));
 
   auto* header = new QHBoxLayout;
   header->setSpacing(18);
@@ -128,8 +139,8 @@ QWidget* SettingsWindow::buildGeneral() {
       label(QStringLiteral("Quits an app when you close its last window."), 12, QFont::Normal, Tone::secondary));
   header->addLayout(names, 1);
   header->setAlignment(names, Qt::AlignVCenter);
-  layout->addLayout(header);
-  addSeparator(layout);
+  layout.add(header, aroundSeparator);
+  layout.addSeparator(aroundSeparator);
 
   auto* switchRow = new QHBoxLayout;
   switchRow->setSpacing(10);
@@ -140,42 +151,45 @@ QWidget* SettingsWindow::buildGeneral() {
   statusLabel_ = label(QString(), 15, QFont::DemiBold, Tone::primary);
   statusLabel_->setObjectName(QStringLiteral("statusLabel"));
   switchRow->addWidget(statusLabel_, 1);
-  layout->addLayout(switchRow);
-  layout->addWidget(note(QStringLiteral(
-      "While Dowsel is off, nothing is ever quit. It keeps watching and recording, so the Activity tab still "
-      "shows what it would have done.")));
-  addSeparator(layout);
+  layout.add(switchRow, aboveNote);
+  layout.add(note(QStringLiteral(
+                 "While Dowsel is off, nothing is ever quit. It keeps watching and recording, so the Activity tab "
+                 "still shows what it would have done.")),
+             {}, aroundSeparator);
+  layout.addSeparator(aroundSeparator);
 
-  layout->addWidget(heading(QStringLiteral("Quit an app when")));
+  layout.add(heading(QStringLiteral("Quit an app when")), {}, underHeading);
   QStringList modes;
   for (const std::string& mode : MainWindowController::modeLabels()) modes << text(mode);
   modeControl_ = new SegmentedControl(modes);
   modeControl_->setObjectName(QStringLiteral("modeControl"));
   connect(modeControl_, &SegmentedControl::segmentClicked, this,
           [this](int segment) { controller_.changeQuitMode(segment); });
-  layout->addWidget(modeControl_, 0, Qt::AlignLeft);
-  layout->addWidget(note(QStringLiteral(
-      "“Red dot” quits the app even when other windows are open, and leaves ⌘W closing windows without quitting.")));
-  addSeparator(layout);
+  layout.add(modeControl_, Qt::AlignLeft, aboveNote);
+  layout.add(note(QStringLiteral("“Red dot” quits the app even when other windows are open, and leaves ⌘W closing "
+                                 "windows without quitting.")),
+             {}, aroundSeparator);
+  layout.addSeparator(aroundSeparator);
 
-  layout->addWidget(heading(QStringLiteral("Close a window without quitting")));
+  layout.add(heading(QStringLiteral("Close a window without quitting")), {}, underHeading);
   escapeControl_ = new QComboBox;
   escapeControl_->setObjectName(QStringLiteral("escapeControl"));
   for (const std::string& item : MainWindowController::escapeItems()) escapeControl_->addItem(text(item));
   connect(escapeControl_, &QComboBox::activated, this, [this](int item) { controller_.changeEscape(item); });
-  layout->addWidget(escapeControl_, 0, Qt::AlignLeft);
-  layout->addWidget(note(QStringLiteral(
-      "Option is offered but not recommended: macOS already uses ⌥-click on the red dot to close every window of "
-      "an app, which would leave it running with nothing on screen.")));
-  addSeparator(layout);
+  layout.add(escapeControl_, Qt::AlignLeft, aboveNote);
+  layout.add(note(QStringLiteral(
+                 "Option is offered but not recommended: macOS already uses ⌥-click on the red dot to close every "
+                 "window of an app, which would leave it running with nothing on screen.")),
+             {}, aroundSeparator);
+  layout.addSeparator(aroundSeparator);
 
   loginItemBox_ = new QCheckBox;
   loginItemBox_->setObjectName(QStringLiteral("loginItemBox"));
   connect(loginItemBox_, &QCheckBox::clicked, this, [this](bool ticked) { controller_.toggleLoginItem(ticked); });
-  layout->addWidget(loginItemBox_, 0, Qt::AlignLeft);
-  layout->addWidget(
+  layout.add(loginItemBox_, Qt::AlignLeft, aboveNote);
+  layout.add(
       note(QStringLiteral("Without this, Dowsel has to be opened from the Applications folder after every restart.")));
-  layout->addStretch();
+  layout.addStretch();
   return scrollable(page);
 }
 

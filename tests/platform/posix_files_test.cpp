@@ -59,18 +59,22 @@ class ScopedVariables {
 
 TEST(PosixEnvironment, ReadsHomeAndTheXdgFolders) {
   {
-    ScopedVariables set({{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "/cfg"}, {"XDG_STATE_HOME", "/state"}});
+    ScopedVariables set(
+        {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "/cfg"}, {"XDG_STATE_HOME", "/state"}, {"XDG_CACHE_HOME", "/cache"}});
     const auto environment = Environment::fromProcess();
     EXPECT_EQ(environment.home, "/home/u");
     EXPECT_EQ(environment.xdgConfigHome, "/cfg");
     EXPECT_EQ(environment.xdgStateHome, "/state");
+    EXPECT_EQ(environment.xdgCacheHome, "/cache");
   }
   {
     // Empty and relative folders count as unset.
-    ScopedVariables set({{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", ""}, {"XDG_STATE_HOME", "state"}});
+    ScopedVariables set(
+        {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", ""}, {"XDG_STATE_HOME", "state"}, {"XDG_CACHE_HOME", ""}});
     const auto environment = Environment::fromProcess();
     EXPECT_EQ(environment.xdgConfigHome, std::nullopt);
     EXPECT_EQ(environment.xdgStateHome, std::nullopt);
+    EXPECT_EQ(environment.xdgCacheHome, std::nullopt);
   }
   {
     ScopedVariables set({{"HOME", ""}, {"XDG_CONFIG_HOME", nullptr}});

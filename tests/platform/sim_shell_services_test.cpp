@@ -463,7 +463,7 @@ TEST_F(SimSecondCopyTest, BringingItselfForwardMakesTheCopyFrontmost) {
     EXPECT_EQ(frontmost(), 78);
   });
   EXPECT_EQ(traced, Lines{"copy: activated"});
-  EXPECT_EQ(frontmost(), std::nullopt) << "the frontmost app has quit";
+  EXPECT_EQ(frontmost(), 501) << "the frontmost copy has quit: the app active before it comes forward";
 
   int launches = 0;
   desktop.runSecondCopy([&](const Platform& copy) {

@@ -273,6 +273,24 @@ TEST(NetworkSessionTest, ATaskStillRunningWhenTheSessionGoesEndsThenAsAFailure) 
   EXPECT_THAT(results[0], failed(Not(AnyOf(IsEmpty(), Eq("The request timed out.")))));
 }
 
+// The program's end: once the session is invalidated, every completion has run and none is still to come.
+TEST(NetworkSessionTest, InvalidatedTheSessionEndsWhatIsInFlightAtOnceAndStartsNothingMore) {
+  LocalHttpServer server(holdOpen);
+  NetworkSession session;
+  std::vector<URLTaskResult> results;
+  session.dataTask(requestFor(server.url("/")), [&](URLTaskResult result) { results.push_back(result); });
+  ASSERT_TRUE(runEventsUntil([&] { return server.requests().size() == 1; }));
+  session.invalidateAndCancel();
+  ASSERT_EQ(results.size(), 1u) << "inside the call";
+  EXPECT_THAT(results[0], failed(Eq("cancelled")));
+  session.dataTask(requestFor(server.url("/")), [&](URLTaskResult result) { results.push_back(result); });
+  ASSERT_EQ(results.size(), 2u) << "inside dataTask";
+  EXPECT_THAT(results[1], failed(Eq("cancelled")));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(results.size(), 2u);
+}
+
 // Over TLS, with a server certificate for 127.0.0.1 signed by the tests' own authority.
 class NetworkSessionTlsTest : public ::testing::Test {
  protected:

@@ -6,9 +6,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
+#include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -169,6 +174,50 @@ TEST_F(SettingsWindowTest, ADecisionRecordedWhileOpenBecomesTheTopRow) {
   }
 }
 
+// What a user sees of three things that no value shows: the selected mode's segment in the selection colour,
+// the Apps table's columns across its whole width, no focus box in the Activity table.
+TEST_F(SettingsWindowTest, TheSelectedSegmentStandsOut) {
+  const QImage drawn = child<QWidget>(QStringLiteral("modeControl"))->grab().toImage();
+  const auto* selected = child<QAbstractButton>(QStringLiteral("segment0"));
+  const auto* other = child<QAbstractButton>(QStringLiteral("segment1"));
+  ASSERT_TRUE(selected->isChecked());
+  // Inside each segment's border, left of its text.
+  const auto fill = [&](const QAbstractButton* segment) {
+    return drawn.pixelColor(segment->geometry().left() + 4, segment->geometry().center().y());
+  };
+  // The style shades the fill; its hue and saturation stay.
+  const QColor highlight = selected->palette().color(QPalette::Highlight);
+  EXPECT_NEAR(fill(selected).hsvHue(), highlight.hsvHue(), 10) << fill(selected).name().toStdString();
+  EXPECT_GT(fill(selected).hsvSaturation(), highlight.hsvSaturation() / 2) << fill(selected).name().toStdString();
+  EXPECT_LT(fill(other).hsvSaturation(), 40) << fill(other).name().toStdString();
+}
+
+TEST_F(SettingsWindowTest, TheAppsColumnsFillTheTable) {
+  open("apps");
+  QHeaderView* header = appsTable()->horizontalHeader();
+  EXPECT_EQ(header->sectionSize(0) + header->sectionSize(1), appsTable()->viewport()->width());
+  EXPECT_EQ(header->sectionSize(1), 90);
+}
+
+TEST_F(SettingsWindowTest, TheActivityTableDrawsNoFocusBox) {
+  open("activity");
+  Activity::shared().record(entry("Preview", "quitting", true));
+  settle();
+  const QModelIndex cell = activityTable()->model()->index(0, 1);
+  const auto drawn = [&](QStyle::State state) {
+    QImage image(170, 24, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QStyleOptionViewItem option;
+    option.initFrom(activityTable());
+    option.rect = image.rect();
+    option.state = QStyle::State_Enabled | QStyle::State_Active | state;
+    QPainter painter(&image);
+    activityTable()->itemDelegateForIndex(cell)->paint(&painter, option, cell);
+    return image;
+  };
+  EXPECT_EQ(drawn(QStyle::State_HasFocus), drawn(QStyle::State_None));
+}
+
 TEST_F(SettingsWindowTest, TheAppsTableShowsTheControllersRows) {
   open("apps");
   const std::vector<AppRow>& rows = controller().appRows();
@@ -265,6 +314,32 @@ TEST_F(SettingsWindowTest, TheHelpChecksShowTheControllersChecks) {
   controller().refresh();
   EXPECT_FALSE(controller().checks()[1].holds);
   expectChecks();
+}
+
+// At the window's own size: every label holds all its lines, every control lies whole inside the tab, and
+// there is nothing to scroll.
+// The Help tab is at its tallest with every check red.
+TEST_F(SettingsWindowTest, TheGeneralAndHelpTabsFitTheWindowWhole) {
+  ASSERT_EQ(window->size(), QSize(580, 560 + child<QWidget>(QStringLiteral("mainMenu"))->height()));
+  desktop.setTrusted(false);
+  session.writeSettings({"live = false"});
+  desktop.setLoginItemStatus(platform::LoginItem::Status::requiresApproval);
+  for (const char* tab : {"general", "help"}) {
+    open(tab);
+    auto* scroll = qobject_cast<QScrollArea*>(child<QTabWidget>(QStringLiteral("tabs"))->currentWidget());
+    ASSERT_NE(scroll, nullptr) << tab;
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << tab;
+    const QRect visible = scroll->viewport()->rect();
+    for (auto* widget : scroll->widget()->findChildren<QWidget*>()) {
+      if (!widget->isVisible() || widget->parentWidget() != scroll->widget()) continue;
+      const QRect place(widget->mapTo(scroll->viewport(), QPoint(0, 0)), widget->size());
+      EXPECT_TRUE(visible.contains(place)) << tab << ": " << widget->metaObject()->className() << " at " << place.y()
+                                           << "+" << place.height() << " of " << visible.height();
+      if (auto* label = qobject_cast<QLabel*>(widget); label && label->wordWrap()) {
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << tab << ": " << label->text().toStdString();
+      }
+    }
+  }
 }
 
 TEST_F(SettingsWindowTest, TheAboutTabShowsTheControllersLines) {

@@ -56,6 +56,7 @@ Environment Environment::fromProcess() {
   environment.home = home != nullptr && home[0] != '\0' ? std::string(home) : passwordDatabaseHome();
   environment.xdgConfigHome = folderVariable("XDG_CONFIG_HOME");
   environment.xdgStateHome = folderVariable("XDG_STATE_HOME");
+  environment.xdgCacheHome = folderVariable("XDG_CACHE_HOME");
   return environment;
 }
 

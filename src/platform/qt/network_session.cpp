@@ -18,8 +18,9 @@ namespace {
 // 1 MiB is more than a million bytes, so the text holds whichever megabyte the reader has in mind.
 static_assert(maximumBodyBytes == 1 << 20, "the text below names the cap");
 const std::string tooLargeDescription = "The reply is larger than 1 MB.";
-// What macOS says when a request times out.
+// What macOS says when a request times out, and when its session was invalidated.
 const std::string timedOutDescription = "The request timed out.";
+const std::string cancelledDescription = "cancelled";
 const std::string refusedRedirectDescription = "The server redirected to an unencrypted address.";
 
 struct Transfer {
@@ -69,13 +70,16 @@ bool transferFailed(const QNetworkReply& reply) {
 
 }  // namespace
 
-NetworkSession::~NetworkSession() {
-  closing_ = true;
+NetworkSession::~NetworkSession() { invalidateAndCancel(); }
+
+void NetworkSession::invalidateAndCancel() {
+  invalidated_ = true;
   if (!manager_) return;
   for (QNetworkReply* reply : manager_->findChildren<QNetworkReply*>()) reply->abort();
 }
 
 void NetworkSession::dataTask(const URLRequest& request, std::function<void(URLTaskResult)> completion) {
+  if (invalidated_) return completion(failure(cancelledDescription));
   if (!manager_) manager_ = std::make_unique<QNetworkAccessManager>();
   QNetworkReply* reply =
       manager_->sendCustomRequest(networkRequest(request), QByteArray::fromStdString(request.method));
@@ -107,8 +111,10 @@ void NetworkSession::dataTask(const URLRequest& request, std::function<void(URLT
     if (transfer->endedBecause) return completion(failure(*transfer->endedBecause));
     if (transferFailed(*reply)) {
       // Qt ends a transfer that stalls past its time-out by cancelling it; the only other cancellations are ours.
-      const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError && !closing_;
-      return completion(failure(timedOut ? timedOutDescription : reply->errorString().toStdString()));
+      if (reply->error() == QNetworkReply::OperationCanceledError) {
+        return completion(failure(invalidated_ ? cancelledDescription : timedOutDescription));
+      }
+      return completion(failure(reply->errorString().toStdString()));
     }
     URLTaskResult result{transfer->body.toStdString(), std::nullopt, std::nullopt};
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -2,12 +2,17 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTreeView>
+#include <QUrl>
 
 namespace dowsel::platform::qt {
 namespace {
@@ -60,7 +65,23 @@ void FileDialogOpenPanel::begin(const OpenPanelRequest& request, Window* sheetOf
   // Applications are bundles whose names end in ".app"; on this desktop they are plain files.
   if (!request.allowedContentTypes.empty()) dialog->setNameFilter("Applications (*.app)");
   if (!request.message.empty()) {
-    if (auto* layout = dialog->layout()) layout->addWidget(new QLabel(text(request.message), dialog));
+    // Below everything, across the dialog's whole width (Qt's own dialog is laid out on a grid): in the first
+    // column alone, it would widen that column of labels and squeeze "Look in" and the file name beside it.
+    auto* message = new QLabel(text(request.message), dialog);
+    message->setWordWrap(true);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout())) {
+      grid->addWidget(message, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+  }
+  // Wide enough for the columns beside the names; the folder is in the side bar, to come back to.
+  dialog->resize(760, 460);
+  dialog->setSidebarUrls({QUrl::fromLocalFile(folder), QUrl::fromLocalFile(QDir::homePath())});
+  if (auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    // Each column as wide as what it shows, the names taking the rest.
+    QHeaderView* header = view->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
   }
   QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, completion = std::move(completion)](int result) {
     if (result != QDialog::Accepted) return completion(std::nullopt);

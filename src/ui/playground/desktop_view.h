@@ -29,14 +29,18 @@ class DesktopView final : public QWidget {
   Q_OBJECT
 
  public:
+  // The view follows every change of the desktop from now on, until it goes.
   DesktopView(platform::sim::Desktop& desktop, SampleApps& apps, QWidget* parent = nullptr);
+  ~DesktopView() override;
+  DesktopView(const DesktopView&) = delete;
+  DesktopView& operator=(const DesktopView&) = delete;
 
   // Dowsel's item in the menu bar shows ● while Dowsel is active and ○ while it is paused; until the first
   // call there is no item.
   void setDowselActive(bool active);
-  // Looks at the desktop now and redraws when it shows something else. The view's own actions call it; the
-  // program calls it after each run of the desktop's queue and each step of a played script, where everything
-  // else that changes the desktop happens. Nothing polls.
+  // Looks at the desktop now and redraws when it shows something else. Each change of the desktop, whoever
+  // makes it, queues one call for when the event loop is back, however many changes come before; the view's
+  // own actions call it at once. Nothing polls.
   void refresh();
   // ⌘W: closes the front window of the frontmost app without its red dot (Desktop::closeWindow).
   QAction& closeWindowAction() { return closeWindow_; }
@@ -82,6 +86,7 @@ class DesktopView final : public QWidget {
   std::optional<bool> dowselActive_;
   std::optional<Drag> drag_;
   QAction closeWindow_;
+  bool refreshQueued_ = false;
 };
 
 }  // namespace dowsel::playground

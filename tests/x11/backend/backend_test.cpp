@@ -182,5 +182,21 @@ TEST_F(X11Backend, AnAppIsNamedByItsDesktopEntry) {
   EXPECT_EQ(running->localizedName(), "Notes Pro");
 }
 
+class X11BareServer : public X11Test {
+ protected:
+  X11Session::Options sessionOptions() const override {
+    X11Session::Options options;
+    options.windowManager = false;
+    return options;
+  }
+};
+
+TEST_F(X11BareServer, WithoutAnEwmhWindowManagerTheBackendDoesNotOpen) {
+  session().useInThisProcess();
+  std::string problem;
+  EXPECT_EQ(px11::X11Desktop::open({}, problem), nullptr);
+  EXPECT_EQ(problem, "the X11 display has no EWMH window manager (_NET_SUPPORTING_WM_CHECK is not set)");
+}
+
 }  // namespace
 }  // namespace dowsel::testing::x11
