@@ -12,8 +12,10 @@ cmake --build --preset release --target dowsel dowsel-minimal-tray dowsel-window
 
 if [ -z "${DISPLAY:-}" ]; then exec xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$@"; fi
 
+# A home and a runtime folder of its own: it never meets a copy the user runs.
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
+mkdir -m 700 "$home/runtime"
 
 # Sums over every thread of the process: wake-ups are the voluntary context switches.
 wakeups() { cat /proc/"$1"/task/*/status | awk '/^voluntary_ctxt_switches/ { s += $2 } END { print s }'; }
@@ -23,7 +25,7 @@ rss() { awk '/^VmRSS/ { print $2 }' /proc/"$1"/status; }
 measure() {
   local name=$1
   shift
-  HOME=$home XDG_CONFIG_HOME= XDG_STATE_HOME= "$@" >/dev/null 2>&1 &
+  HOME=$home XDG_CONFIG_HOME= XDG_STATE_HOME= XDG_RUNTIME_DIR=$home/runtime "$@" >/dev/null 2>&1 &
   local pid=$!
   sleep 3
   local w0 t0 w1 t1 memory

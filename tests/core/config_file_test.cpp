@@ -366,13 +366,19 @@ TEST_F(ConfigFile, TemplateLeavesAnyExistingFileAlone) {
   platform.files.removeFile(Config::path());
   platform.files.createDirectory(Config::path());
   EXPECT_FALSE(Config::writeTemplateIfMissing());
+
+  // A link that leads nowhere is the user's too: nothing is written through it.
+  std::filesystem::remove(Config::path());
+  std::filesystem::create_symlink(platform.home / "nowhere/config.txt", Config::path());
+  EXPECT_FALSE(Config::writeTemplateIfMissing());
+  EXPECT_FALSE(std::filesystem::exists(platform.home / "nowhere"));
 }
 
-TEST_F(ConfigFile, WriteFailuresAreSilent) {
-  // A file where the settings folder should be: neither can be written, and nothing throws.
+TEST_F(ConfigFile, WriteFailuresThrowNothing) {
+  // A file where the settings folder should be: neither can be written; a save says so.
   platform.files.createDirectory(platform.home / ".config");
   platform.files.writeAtomically(Config::directory(), "in the way");
-  Config().save();
+  EXPECT_FALSE(Config().save());
   EXPECT_TRUE(Config::writeTemplateIfMissing());
   EXPECT_EQ(Config::load(), Config());
 }

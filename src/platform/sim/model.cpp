@@ -1,6 +1,7 @@
 #include "platform/sim/model.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace dowsel::platform::sim {
 namespace {
@@ -51,13 +52,20 @@ std::optional<AttributeRead> AttributeOverrides::take(std::string_view attribute
 
 Rect WindowRecord::closeButtonFrame() const { return {{frame.origin.x + 8, frame.origin.y + 6}, {14, 16}}; }
 
-Model::Model() { apps_.push_back(std::make_shared<AppRecord>(AppRecord{ownSpec(), true, false, {}, {}, {}})); }
+Model::Model() { apps_.push_back(std::make_shared<AppRecord>(AppRecord{ownSpec(), true, false, {}, {}})); }
+
+void Model::onChange(std::function<void()> changed) { changed_ = std::move(changed); }
+
+void Model::changed() const {
+  if (changed_) changed_();
+}
 
 std::shared_ptr<AppRecord> Model::addApp(const AppSpec& spec) {
   if (running(spec.pid) != nullptr) return nullptr;
   auto app = std::make_shared<AppRecord>();
   app->spec = spec;
   apps_.push_back(app);
+  changed();
   return app;
 }
 
@@ -90,7 +98,36 @@ void Model::exit(AppRecord& app) {
   }
   std::erase_if(stack_, [&app](const WindowRecord* window) { return window->app == &app; });
   app.windows.clear();
-  if (frontmost == app.spec.pid) frontmost.reset();
+  std::erase(activations_, app.spec.pid);
+  if (frontmost_ == app.spec.pid) frontmost_ = nextFrontmost(app.spec.pid);
+  changed();
+}
+
+void Model::setHung(AppRecord& app, bool hung) {
+  app.spec.hung = hung;
+  changed();
+}
+
+void Model::setPolicy(AppRecord& app, ActivationPolicy policy) {
+  app.spec.policy = policy;
+  changed();
+}
+
+void Model::setFrontmost(std::optional<ProcessId> pid) {
+  frontmost_ = pid;
+  if (pid && running(*pid) != nullptr) {
+    std::erase(activations_, *pid);
+    activations_.push_back(*pid);
+  }
+  changed();
+}
+
+std::optional<ProcessId> Model::nextFrontmost(ProcessId leaving) const {
+  for (auto it = activations_.rbegin(); it != activations_.rend(); ++it) {
+    const AppRecord* app = running(*it);
+    if (*it != leaving && app != nullptr && app->spec.policy == ActivationPolicy::regular) return *it;
+  }
+  return std::nullopt;
 }
 
 WindowRecord* Model::openWindow(const WindowSpec& spec) {
@@ -110,6 +147,7 @@ WindowRecord* Model::openWindow(const WindowSpec& spec) {
   stack_.push_back(window.get());
   openWindows_[spec.id] = window.get();
   windows_.push_back(std::move(window));
+  changed();
   return windows_.back().get();
 }
 
@@ -124,6 +162,12 @@ void Model::close(WindowRecord& window) {
   openWindows_.erase(window.spec.id);
   std::erase(window.app->windows, &window);
   std::erase(stack_, &window);
+  changed();
+}
+
+void Model::setFrame(WindowRecord& window, const Rect& frame) {
+  window.frame = frame;
+  changed();
 }
 
 void Model::raise(WindowRecord& window) {
@@ -131,11 +175,13 @@ void Model::raise(WindowRecord& window) {
     std::erase(*order, &window);
     order->push_back(&window);
   }
+  changed();
 }
 
 void Model::bringToFront(const AppRecord& app) {
   std::stable_partition(stack_.begin(), stack_.end(),
                         [&app](const WindowRecord* window) { return window->app != &app; });
+  changed();
 }
 
 std::vector<const WindowRecord*> Model::onScreen() const { return {stack_.rbegin(), stack_.rend()}; }
@@ -144,10 +190,13 @@ void Model::addSheet(WindowRecord& window) {
   const std::int64_t sheet = nextObject_++;
   objects_[sheet] = &window;
   window.sheets.push_back(sheet);
+  changed();
 }
 
 void Model::removeSheet(WindowRecord& window) {
-  if (!window.sheets.empty()) window.sheets.pop_back();
+  if (window.sheets.empty()) return;
+  window.sheets.pop_back();
+  changed();
 }
 
 Resolved Model::resolve(ObjectKey key) const {
