@@ -109,7 +109,7 @@ TEST_P(X11CloseButtonPlaces, OpenboxDrawsTheButtonWhereTheReferenceSaysAndAPress
   EXPECT_TRUE(x().waitUntil([&] { return !x().isManaged(w); }, 2s));
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, X11CloseButtonPlaces,
+INSTANTIATE_TEST_SUITE_P(, X11CloseButtonPlaces,
                          ::testing::Values(PlaceCase{WindowKind::normal, "x=100 y=100 w=300 h=200"},
                                            PlaceCase{WindowKind::normal, "x=0 y=0 w=120 h=40"},
                                            PlaceCase{WindowKind::dialog, "x=200 y=150 w=260 h=120"},
@@ -246,23 +246,9 @@ TEST_P(X11CloseWithModifiers, TheTestsRcXmlClosesWithTheModifierHeld) {
   EXPECT_TRUE(x().waitUntil([&] { return !x().isManaged(w); }, 2s));
 }
 
-std::string modifierName(const ::testing::TestParamInfo<Modifier>& info) {
-  switch (info.param) {
-    case Modifier::shift:
-      return "Shift";
-    case Modifier::control:
-      return "Control";
-    case Modifier::alt:
-      return "Alt";
-    case Modifier::super:
-      return "Super";
-  }
-  return "";
-}
-
-INSTANTIATE_TEST_SUITE_P(Modifiers, X11CloseWithModifiers,
+INSTANTIATE_TEST_SUITE_P(, X11CloseWithModifiers,
                          ::testing::Values(Modifier::shift, Modifier::alt, Modifier::control, Modifier::super),
-                         modifierName);
+                         [](const auto& info) { return std::string(name(info.param)); });
 
 TEST_F(X11CloseButtonTest, WithTheTestsRcXmlAnAltDragOnTheTitleStillMovesNothing) {
   // Alt-drag moved to Super+Alt: an Alt press on the title is an ordinary press.
