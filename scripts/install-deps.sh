@@ -4,7 +4,10 @@
 set -euo pipefail
 
 # dbus-daemon: the Qt tests give the file manager a session bus of their own.
-packages=(g++ cmake ninja-build libgtest-dev libgmock-dev qt6-base-dev qt6-svg-dev dbus-daemon "$@")
+packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev qt6-base-dev qt6-svg-dev dbus-daemon
+  # The X11 desktop: xcb and the extensions it reaches; an X server, a window manager and real clients for its tests.
+  libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-xinput-dev libxcb-res0-dev libxcb-xtest0-dev
+  xvfb openbox xterm x11-apps "$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,88 @@
+#include "test_client.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace dowsel::testing::x11 {
+
+std::string_view name(WindowKind kind) {
+  switch (kind) {
+    case WindowKind::normal:
+      return "normal";
+    case WindowKind::dialog:
+      return "dialog";
+    case WindowKind::utility:
+      return "utility";
+    case WindowKind::untitled:
+      return "untitled";
+    case WindowKind::desktop:
+      return "desktop";
+    case WindowKind::dock:
+      return "dock";
+  }
+  return "";
+}
+
+std::string hex(xcb_window_t window) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%x", window);
+  return text;
+}
+
+xcb_window_t parseWindow(std::string_view text) {
+  std::string copy(text.substr(0, text.find(' ')));
+  if (!copy.starts_with("0x")) return 0;
+  return static_cast<xcb_window_t>(std::strtoul(copy.c_str(), nullptr, 16));
+}
+
+std::string TestClient::executable() { return DOWSEL_X11_TEST_CLIENT; }
+
+TestClient::TestClient(const X11Session& session, Options options) {
+  std::vector<std::string> argv{executable(), "--class", options.windowClass};
+  if (!options.setPid) argv.push_back("--no-pid");
+  if (options.linger) argv.push_back("--linger");
+  if (options.ignoreSigterm) argv.push_back("--ignore-sigterm");
+  if (options.unsaved) argv.push_back("--unsaved");
+  process_ = session.launch(argv);
+  expect("ready ");
+}
+
+std::string TestClient::expect(std::string_view prefix) {
+  auto line = process_->waitForLine(prefix, timeout);
+  if (!line)
+    throw std::runtime_error("the test client did not say \"" + std::string(prefix) + "\"; " + describe(*process_));
+  return *line;
+}
+
+xcb_window_t TestClient::open(WindowKind kind, std::string_view arguments) {
+  std::string command = "open " + std::string(name(kind));
+  if (!arguments.empty()) command += " " + std::string(arguments);
+  process_->send(command);
+  auto line = process_->waitForLine(
+      [](std::string_view l) { return l.starts_with("window ") || l.starts_with("error "); }, timeout);
+  if (!line || !line->starts_with("window "))
+    throw std::runtime_error("the test client opened no window for \"" + command + "\"; " + describe(*process_));
+  xcb_window_t window = parseWindow(std::string_view(*line).substr(7));
+  expect("mapped " + hex(window));
+  return window;
+}
+
+void TestClient::close(xcb_window_t window) {
+  process_->send("close " + hex(window));
+  expect("closed " + hex(window));
+}
+
+void TestClient::setTitle(xcb_window_t window, std::string_view title) {
+  process_->send("title " + hex(window) + " " + std::string(title));
+}
+
+void TestClient::setUnsaved(bool unsaved) { process_->send(unsaved ? "unsaved on" : "unsaved off"); }
+
+void TestClient::quit() { process_->send("quit"); }
+
+std::optional<std::string> TestClient::waitForLine(std::string_view prefix, milliseconds within) {
+  return process_->waitForLine(prefix, within);
+}
+
+}  // namespace dowsel::testing::x11

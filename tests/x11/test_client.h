@@ -1,0 +1,96 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "child_process.h"
+#include "x11_session.h"
+
+namespace dowsel::testing::x11 {
+
+// The kinds of window the rules tell apart.
+enum class WindowKind {
+  normal,    // _NET_WM_WINDOW_TYPE_NORMAL, a title bar with a close button
+  dialog,    // _NET_WM_WINDOW_TYPE_DIALOG, transient for another of the client's windows
+  utility,   // _NET_WM_WINDOW_TYPE_UTILITY, a palette
+  untitled,  // normal, but _MOTIF_WM_HINTS asks for no decorations: no title bar, no close button
+  desktop,   // _NET_WM_WINDOW_TYPE_DESKTOP over the whole screen, as a file manager draws the desktop
+  dock,      // _NET_WM_WINDOW_TYPE_DOCK along the top, as a panel
+};
+std::string_view name(WindowKind kind);
+
+// Our own X client, `dowsel_x11_test_client`, driven over its standard input and read from its standard output,
+// one line per fact. Its protocol (what TestClient sends and waits for):
+//
+//   command line   --class CLASS    WM_CLASS class (instance: CLASS in lower case); default DowselTestClient
+//                  --no-pid         no _NET_WM_PID on its windows (X-Resource still finds the pid)
+//                  --linger         keeps running after its last window is gone (else exits then)
+//                  --ignore-sigterm SIGTERM is reported ("sigterm ignored") and otherwise ignored
+//                  --unsaved        starts with unsaved changes
+//   stdin          open KIND [for=0xID] [class=CLASS] [x=N y=N] [w=N h=N] [title=TEXT TO END OF LINE]
+//                       KIND as name(WindowKind); a dialog without for= is transient for the last normal window
+//                  close 0xID       destroys that window itself, as the app's own Ctrl+W
+//                  title 0xID TEXT  sets _NET_WM_NAME and WM_NAME
+//                  unsaved on|off   while on, a WM_DELETE_WINDOW keeps the window and opens a dialog over it
+//                  quit             destroys its windows and exits, as the app's own Quit
+//   stdout         ready PID
+//                  window 0xID KIND              created by "open" (before the window manager maps it)
+//                  mapped 0xID                   the window manager mapped it
+//                  delete-request 0xID           WM_DELETE_WINDOW arrived
+//                  refused 0xID 0xDIALOG         kept, with unsaved changes, and the dialog over it opened (once)
+//                  closed 0xID                   it destroyed that window
+//                  sigterm ignored
+//                  exiting REASON                REASON: last-window, quit, sigterm, stdin-closed, x-connection
+//                  error TEXT                    a command it did not understand
+// It exits when its standard input closes, so a test that ends never leaves one behind.
+//
+//   TestClient app(session(), {.windowClass = "Notes", .linger = true});
+//   xcb_window_t w = app.open(WindowKind::normal, "title=Draft");
+//   app.setUnsaved(true);
+//   ASSERT_TRUE(app.waitForLine("refused " + hex(w)));
+class TestClient {
+ public:
+  struct Options {
+    std::string windowClass = "DowselTestClient";
+    bool setPid = true;
+    bool linger = false;
+    bool ignoreSigterm = false;
+    bool unsaved = false;
+  };
+  static constexpr milliseconds timeout{5000};
+
+  TestClient(const X11Session& session, Options options);
+  TestClient(const X11Session& session) : TestClient(session, Options{}) {}
+
+  // Opens a window and returns its id once the window manager has mapped it. `arguments` as in the protocol
+  // ("for=0x200001 title=Save?"). Throws std::runtime_error when the client does not answer in time.
+  xcb_window_t open(WindowKind kind, std::string_view arguments = {});
+  // The app closes the window itself; returns once it says so.
+  void close(xcb_window_t window);
+  void setTitle(xcb_window_t window, std::string_view title);
+  void setUnsaved(bool unsaved);
+  void quit();
+
+  // The next line not yet taken that starts with `prefix` (see ChildProcess::waitForLine).
+  std::optional<std::string> waitForLine(std::string_view prefix, milliseconds within = timeout);
+  pid_t pid() const { return process_->pid(); }
+  ChildProcess& process() { return *process_; }
+
+  // The path of the built executable.
+  static std::string executable();
+
+ private:
+  std::string expect(std::string_view prefix);
+  std::unique_ptr<ChildProcess> process_;
+};
+
+// "0x1a00003", as the client writes window ids.
+std::string hex(xcb_window_t window);
+// The window id at the start of `text` ("0x1a00003 ..."); 0 when there is none.
+xcb_window_t parseWindow(std::string_view text);
+
+}  // namespace dowsel::testing::x11
