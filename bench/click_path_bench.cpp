@@ -75,7 +75,7 @@ void BM_ClickMiss(benchmark::State& state) {
   const std::uint64_t before = click.scene().accessibilityCalls();
   PairedTimes times;
   for (auto _ : state) {
-    times.measure([&] { click.engine().handleClick(p, 0); }, [&] { benchmark::DoNotOptimize(bareHit(frames, p)); });
+    times.measure([&] { click.engine().handleClick(p, 0, std::nullopt); }, [&] { benchmark::DoNotOptimize(bareHit(frames, p)); });
   }
   times.report(state);
   state.counters["ax_calls"] = benchmark::Counter(static_cast<double>(click.scene().accessibilityCalls() - before),
@@ -98,7 +98,7 @@ void BM_ClickHit(benchmark::State& state) {
   int sinceDrain = 0;
   for (auto _ : state) {
     const std::uint64_t mark = click.scene().accessibilityCalls();
-    times.measure([&] { click.engine().handleClick(p, 0); }, [&] { benchmark::DoNotOptimize(bareHit(frames, p)); });
+    times.measure([&] { click.engine().handleClick(p, 0, std::nullopt); }, [&] { benchmark::DoNotOptimize(bareHit(frames, p)); });
     calls += click.scene().accessibilityCalls() - mark;
     hits += PairedTimes::batch;
     if (++sinceDrain == batchesBetweenDrains) {
