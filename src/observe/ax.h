@@ -61,8 +61,8 @@ struct WindowClass {
 WindowClass classify(Accessibility& ax, const Element& window);
 bool isStandardWindow(Accessibility& ax, const Element& window);
 bool isAlive(Accessibility& ax, const Element& window);
-std::string subroleDescription(Accessibility& ax, const Element& window);  // or "<no subrole>"
+std::string subroleDescription(Accessibility& ax, const Element& window);   // or "<no subrole>"
 std::string subroleDescription(const std::optional<std::string>& subrole);  // of a subrole read already
-std::string windowTitle(Accessibility& ax, const Element& window);         // or "<untitled>"
+std::string windowTitle(Accessibility& ax, const Element& window);          // or "<untitled>"
 
 }  // namespace dowsel

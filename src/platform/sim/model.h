@@ -50,7 +50,7 @@ struct WindowRecord {
   AppRecord* app = nullptr;
   std::int64_t object = 0;
   std::int64_t closeButtonObject = 0;
-  WindowID windowID = 0;  // the window server's number
+  WindowID windowID = 0;             // the window server's number
   std::vector<std::int64_t> sheets;  // in the order added
   bool open = true;
   AttributeOverrides overrides;
