@@ -15,8 +15,7 @@ class Bundles {
   // none when the key is missing or its value is not a text.
   virtual std::optional<std::string> mainBundleInfo(const std::string& key) const = 0;
   // URLForResource:withExtension: of the program's own bundle: the resource's path, none when it has none.
-  virtual std::optional<std::string> mainBundleResource(const std::string& name,
-                                                        const std::string& extension) const = 0;
+  virtual std::optional<std::string> mainBundleResource(const std::string& name, const std::string& extension) const = 0;
 
   // The identifier of the bundle at the path; none when there is no readable bundle or it has none.
   virtual std::optional<std::string> bundleIdentifierAt(const std::string& path) const = 0;
