@@ -42,9 +42,13 @@ std::string modifierSuffix(ModifierFlags modifiers) {
 void Engine::handleClick(platform::Point at, ModifierFlags modifiers, std::optional<platform::WindowID> pressedOn) {
   pruneClicks();
   if (const CloseButtonHit found = closeButtons_->hit(at); found.first) {
-    const CachedHit hit =
-        found.overlapped ? frontmostHit(at, pressedOn) : CachedHit{found.first->watcher, found.first->window};
-    record(hit.window, *hit.watcher, modifiers, "cached");
+    if (found.overlapped) {
+      const CachedHit hit = frontmostHit(at, pressedOn);
+      record(hit.window, *hit.watcher, modifiers, "cached");
+    } else {
+      // Recording changes nothing in the index, so its entry can stand for the window meanwhile.
+      record(found.first->window, *found.first->watcher, modifiers, "cached");
+    }
     return;
   }
   // Live reads are dear: only for the app the user is working in.
@@ -100,8 +104,20 @@ void Engine::record(const WindowRef& window, const AppWatcher& watcher, Modifier
   const std::uint64_t serial = ++clicksRecorded_;
   recentClicks_.insert_or_assign(window, ClickRecord{t, watcher.pid(), modifiers, t + clickLifetime, false, serial});
   scheduleSustainCheck(window, watcher.pid(), serial, firstBlockedCheck);
-  log("red dot clicked — " + watcher.name() + " \"" + windowTitle(*platform_.accessibility, window.element) + "\"  (" +
-      std::string(how) + ")" + modifierSuffix(modifiers));
+  // Built in one buffer: every red-dot click writes it.
+  const std::string title = windowTitle(*platform_.accessibility, window.element);
+  const std::string suffix = modifierSuffix(modifiers);
+  std::string line;
+  line.reserve(32 + watcher.name().size() + title.size() + how.size() + suffix.size());
+  line += "red dot clicked — ";
+  line += watcher.name();
+  line += " \"";
+  line += title;
+  line += "\"  (";
+  line += how;
+  line += ')';
+  line += suffix;
+  log(line);
 }
 
 void Engine::scheduleSustainCheck(const WindowRef& window, platform::ProcessId pid, std::uint64_t serial,
