@@ -100,9 +100,10 @@ void BM_ClickMiss(benchmark::State& state) {
   if (bareHit(frames, p) != -1) state.SkipWithError("the bare loop's miss hit a close button");
 }
 
-// Each hit also schedules its blocked-close check 0.35 s on: the clock moves past them every so many batches,
-// outside the timed batches, so the main queue stays small. The checks' own reads are left out of the count.
-constexpr int batchesBetweenDrains = 16;
+// Each hit also schedules its blocked-close check 0.35 s on: the clock moves past them after every batch,
+// untimed, so the main queue stays as small as a real one would (the checks' own reads are left out of the
+// count); the log is written out every so many batches.
+constexpr int batchesBetweenFlushes = 16;
 
 void BM_ClickHit(benchmark::State& state) {
   ClickScene click(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
@@ -119,16 +120,16 @@ void BM_ClickHit(benchmark::State& state) {
   std::uint64_t calls = 0;
   std::int64_t hits = 0;
   PairedTimes times;
-  int sinceDrain = 0;
+  int sinceFlush = 0;
   for (auto _ : state) {
     const std::uint64_t mark = click.scene().accessibilityCalls();
     times.measure([&] { click.engine().handleClick(p, 0, std::nullopt); }, necessaryWork);
     calls += click.scene().accessibilityCalls() - mark;
     hits += PairedTimes::batch;
-    if (++sinceDrain == batchesBetweenDrains) {
-      click.scene().desktop().advanceBy(platform::Duration::seconds(0.5));
+    click.scene().desktop().advanceBy(platform::Duration::seconds(0.5));
+    if (++sinceFlush == batchesBetweenFlushes) {
       Log::shared().flush();
-      sinceDrain = 0;
+      sinceFlush = 0;
     }
   }
   times.report(state);
