@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 
 namespace dowsel {
 namespace {
@@ -25,11 +27,11 @@ WindowRef window(int number) { return WindowRef{platform::Element(std::make_shar
 
 platform::Rect square(double x, double y) { return platform::Rect{{x, y}, {10, 10}}; }
 
-// The index never calls its watchers: any distinct addresses tell them apart.
-int ownerA = 0;
-int ownerB = 0;
-AppWatcher& watcherA = *reinterpret_cast<AppWatcher*>(&ownerA);
-AppWatcher& watcherB = *reinterpret_cast<AppWatcher*>(&ownerB);
+// The index never calls its watchers: any distinct, suitably aligned addresses tell them apart.
+alignas(std::max_align_t) std::byte ownerA[1];
+alignas(std::max_align_t) std::byte ownerB[1];
+AppWatcher& watcherA = *reinterpret_cast<AppWatcher*>(ownerA);
+AppWatcher& watcherB = *reinterpret_cast<AppWatcher*>(ownerB);
 
 std::optional<WindowRef> firstHit(const CloseButtonIndex& index, platform::Point p) {
   const CloseButtonHit hit = index.hit(p);
