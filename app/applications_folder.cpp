@@ -18,6 +18,11 @@ const std::vector<std::pair<std::string, std::string>> installedButNotRunning = 
 
 }  // namespace
 
+std::string applicationsFolderPath(const platform::posix::Environment& environment) {
+  const std::string cache = environment.xdgCacheHome.value_or(platform::joinPath(environment.home, ".cache"));
+  return platform::joinPath(cache, "Dowsel/Applications");
+}
+
 void furnishApplicationsFolder(platform::sim::Desktop& desktop, const std::string& folder,
                                const std::vector<playground::SampleApp>& catalogue) {
   std::error_code ec;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
@@ -26,16 +27,16 @@ struct DesktopFolders {
   std::string programPath;                   // what the login item starts
   std::string resourceFolder;                // the menu-bar images
   std::string applicationsFolder;            // where the simulated desktop's application bundles lie
-  // A played script is a world of its own: its alerts, open panel, clipboard, update server, links and the
-  // program's own bundle information are the simulated desktop's, answered and shown as the script says, and
-  // there is no other copy to hand over to.
+  // A played script is a world of its own: its alerts, open panel, clipboard, update server, links, time of
+  // day and the program's own bundle information are the simulated desktop's, answered and shown as the script
+  // says, and there is no other copy to hand over to.
   bool playsScript = false;
-  double speed = 1;                          // of the simulated desktop's clock against real time
+  double speed = 1;  // of the simulated desktop's clock against real time
 };
 
-// Everything the desktop program binds: the host's files, clock, standard error and login item, Qt's event loop
-// and services, and — since Linux has no Accessibility API for this job — the simulated desktop for applications,
-// windows, accessibility and mouse events, running in real time.
+// Everything the desktop program binds: the host's files, time of day, standard error and login item, Qt's event
+// loop and services, and — since Linux has no Accessibility API for this job — the simulated desktop for
+// applications, windows, accessibility and mouse events, running in real time.
 class DesktopPlatform {
  public:
   explicit DesktopPlatform(const DesktopFolders& folders);
@@ -47,10 +48,20 @@ class DesktopPlatform {
   // Where the log's lines go besides the file; set before the platform is bound.
   void setStandardError(platform::ConsoleStream& console) { platform_.standardError = &console; }
   platform::sim::Desktop& desktop() { return desktop_; }
+  // The end, in an order that leaves no callback without its target: the driver stops (nothing more runs from
+  // the queue), the transfers in flight are cancelled (what their completions queue never runs), what the
+  // platform still holds of the program is let go, and the platform is unbound (the log writes out what it
+  // holds, to a console that must still stand). Call it once the program's own objects are gone and before
+  // what the platform's services refer to goes; destroying does it too, where it has not run.
+  void shutDown();
   platform::qt::QtApplication& application() { return application_; }
   platform::qt::RealTimeDriver& driver() { return *driver_; }
   // A later copy asked this one to come forward; calls of it before then do nothing.
   void onReopen(std::function<void()> reopen) { reopen_ = std::move(reopen); }
+  // Why this copy must not run, in words: it cannot make sure it is the user's only copy.
+  const std::optional<std::string>& startProblem() const { return startProblem_; }
+  // The user's other copies; none while a script plays.
+  const platform::qt::SingleInstance* instance() const { return instance_.get(); }
 
  private:
   // The program's own process is the simulated desktop's (so the engine leaves it alone); the system it
@@ -65,6 +76,21 @@ class DesktopPlatform {
    private:
     const platform::ProcessInfo& simulated_;
     platform::posix::HostProcessInfo host_;
+  };
+
+  // One clock for the engine and the main queue: the simulated desktop's, which follows real time, so that every
+  // duration the program measures is one the queue runs by. With nothing played, its time of day is the host's;
+  // a played script keeps the desktop's whole clock, whose day is the script's own (clock-step moves it).
+  class Clock final : public platform::Clock {
+   public:
+    Clock(const platform::Clock& simulated, const platform::Clock& host) : simulated_(simulated), host_(host) {}
+    platform::TimePoint now() const override { return host_.now(); }
+    platform::Instant uptime() const override { return simulated_.uptime(); }
+    std::string timeOfDay(platform::TimePoint t) const override { return host_.timeOfDay(t); }
+
+   private:
+    const platform::Clock& simulated_;
+    const platform::Clock& host_;
   };
 
   // The program's own bundle is the real one; the applications on disk are the simulated desktop's.
@@ -92,7 +118,8 @@ class DesktopPlatform {
   };
 
   platform::sim::Desktop desktop_;
-  platform::posix::HostClock clock_;
+  platform::posix::HostClock hostClock_;  // the real time the desktop follows
+  Clock clock_;
   platform::posix::PosixFileSystem files_;
   platform::posix::AutostartLoginItem loginItem_;
   Process process_;
@@ -100,6 +127,7 @@ class DesktopPlatform {
   platform::qt::QtApplication application_;
   platform::qt::DesktopWorkspace workspace_;
   std::function<void()> reopen_;
+  std::optional<std::string> startProblem_;
   std::unique_ptr<platform::qt::SingleInstance> instance_;
   std::unique_ptr<platform::qt::InstanceAwareWorkspace> instanceAwareWorkspace_;
   platform::qt::NetworkSession network_;
@@ -108,6 +136,7 @@ class DesktopPlatform {
   platform::qt::ClipboardPasteboard pasteboard_;
   platform::Platform platform_;
   std::unique_ptr<platform::qt::RealTimeDriver> driver_;
+  bool shutDown_ = false;
 };
 
 }  // namespace dowsel::app

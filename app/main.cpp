@@ -7,11 +7,9 @@
 #include <QScreen>
 #include <QTimer>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <variant>
@@ -19,15 +17,16 @@
 
 #include "applications_folder.h"
 #include "command_line.h"
-#include "core/log.h"
 #include "desktop_platform.h"
 #include "platform/build_info.h"
 #include "platform/posix/standard_error.h"
 #include "platform/posix/temporary_folder.h"
 #include "platform/qt/terminate_signals.h"
+#include "script/script_file.h"
 #include "script/script_parser.h"
 #include "shell/app_delegate.h"
 #include "ui/images.h"
+#include "ui/main_menu.h"
 #include "ui/playground/playground.h"
 #include "ui/playground/script_player.h"
 #include "ui/status_menu.h"
@@ -38,6 +37,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace dowsel;
 
+// Cannot make sure it is the only copy, the running copy was not reached, or a script has no temporary home.
+constexpr int exitFailure = 1;
 constexpr int exitUsage = 2;
 
 std::string existing(const fs::path& path) {
@@ -66,14 +67,9 @@ std::string resourceFolder() {
 
 // A script to play, read and parsed before anything starts; none and a message when it cannot be.
 std::optional<replay::Script> readScript(const std::string& file, std::string& problem) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  if (in) text << in.rdbuf();
-  if (!in || in.bad()) {
-    problem = "cannot read " + file;
-    return std::nullopt;
-  }
-  replay::ParseResult parsed = replay::parseScript(text.str(), file);
+  const std::optional<std::string> text = replay::readScriptFile(file, problem);
+  if (!text) return std::nullopt;
+  replay::ParseResult parsed = replay::parseScript(*text, file);
   for (const replay::ScriptError& error : parsed.errors) problem += error.text() + "\n";
   if (!parsed.errors.empty()) return std::nullopt;
   return std::move(parsed.script);
@@ -135,25 +131,32 @@ int main(int argc, char** argv) {
     }
   }
 
+  // A played script starts, as every session does, with no settings and no log: its own home, not the user's.
+  std::unique_ptr<platform::posix::TemporaryFolder> playedHome;
+  platform::posix::Environment environment = platform::posix::Environment::fromProcess();
+  if (script) {
+    try {
+      playedHome = std::make_unique<platform::posix::TemporaryFolder>("dowsel-play");
+    } catch (const std::exception& e) {
+      std::cerr << "dowsel: cannot make a temporary home for the script (is TMPDIR a folder?): " << e.what() << "\n";
+      return exitFailure;
+    }
+    environment = {playedHome->path(), std::nullopt, std::nullopt, std::nullopt};
+  }
+
   QApplication application(argc, argv);
   QApplication::setApplicationName("Dowsel");
   // The program lives in the tray: closing its settings window never ends it.
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(QIcon(ui::applicationIcon(256, 1)));
-
-  // A played script starts, as every session does, with no settings and no log: its own home, not the user's.
-  std::unique_ptr<platform::posix::TemporaryFolder> playedHome;
-  platform::posix::Environment environment = platform::posix::Environment::fromProcess();
-  if (script) {
-    playedHome = std::make_unique<platform::posix::TemporaryFolder>("dowsel-play");
-    environment = {playedHome->path(), std::nullopt, std::nullopt};
-  }
-  const std::string stateFolder =
-      environment.xdgStateHome.value_or(platform::joinPath(environment.home, ".local/state"));
   const app::DesktopFolders folders{environment,        programPath(),
-                                    resourceFolder(),   platform::joinPath(stateFolder, "Dowsel Applications"),
+                                    resourceFolder(),   app::applicationsFolderPath(environment),
                                     script.has_value(), launch.speed};
   app::DesktopPlatform desktop(folders);
+  if (const std::optional<std::string>& problem = desktop.startProblem()) {
+    std::cerr << "dowsel: cannot make sure this is the only copy: " << *problem << "\n";
+    return exitFailure;
+  }
 
   playground::Playground playground(desktop.desktop());
   platform::posix::StandardErrorStream standardError;
@@ -162,7 +165,6 @@ int main(int argc, char** argv) {
   platform::bind(desktop.platform());
   const platform::qt::TerminateSignals endingSignals(desktop.application());
   app::furnishApplicationsFolder(desktop.desktop(), folders.applicationsFolder, playground.apps().catalogue());
-  desktop.driver().afterEachRun([&playground] { playground.desktopView().refresh(); });
 
   // The views: Qt's, with the menu-bar dot mirrored on the playground, whose own menu bar opens the same menu
   // where no system tray exists.
@@ -178,13 +180,27 @@ int main(int argc, char** argv) {
     if (playgroundMenu.isEmpty()) ui::attachStatusMenu(playgroundMenu, *statusItem);
     playgroundMenu.popup(at);
   });
+  // While Dowsel is frontmost, the playground's menu bar opens its main menu, as a Mac's would. The delegate,
+  // the program's or a played script's, lasts until the event loop has ended.
+  AppDelegate* running = nullptr;
+  QMenu mainMenu;
+  QObject::connect(&playground.desktopView(), &playground::DesktopView::openDowselMainMenu, &playground,
+                   [&](QPoint at) {
+                     if (!running) return;
+                     if (mainMenu.isEmpty()) {
+                       ui::fillMainMenu(mainMenu, running->mainMenu(),
+                                        [&running](const MainMenu::Item& item) { running->perform(item); });
+                     }
+                     mainMenu.popup(at);
+                   });
   // The playground is the desktop Dowsel runs on: closing it ends the program, the way Quit does.
   ClosingEndsProgram closing(desktop.application());
   playground.installEventFilter(&closing);
   desktop.application().setDesktopWindow(playground);
 
-  const auto startDowsel = [&desktop, &views] {
+  const auto startDowsel = [&desktop, &views, &running] {
     std::unique_ptr<AppDelegate> delegate = AppDelegate::install(desktop.platform(), views);
+    running = delegate.get();
     delegate->applicationDidFinishLaunching();
     return delegate;
   };
@@ -200,8 +216,6 @@ int main(int argc, char** argv) {
                        playground.log().post(error.isEmpty() ? "(the script has ended)\n"
                                                              : ("(the script stopped: " + error + ")\n").toStdString());
                      });
-    QObject::connect(player.get(), &playground::ScriptPlayer::stepped, &playground.desktopView(),
-                     &playground::DesktopView::refresh);
     QTimer::singleShot(0, player.get(), [&player] { player->start(); });
   } else {
     playground.apps().launchAll();
@@ -210,12 +224,29 @@ int main(int argc, char** argv) {
       desktop.onReopen([&delegate] { delegate->applicationShouldHandleReopen(false); });
     });
   }
-  if (const QScreen* screen = QApplication::primaryScreen()) playground.resize(screen->availableSize() * 0.85);
-  playground.show();
+  // A second copy only hands over: it shows nothing of its own.
+  if (!desktop.instance() || !desktop.instance()->isAnotherCopyRunning()) {
+    if (const QScreen* screen = QApplication::primaryScreen()) {
+      playground.resize(playground.fittingSize(screen->availableSize()));
+    }
+    playground.show();
+  }
   const int status = QApplication::exec();
   desktop.onReopen({});
+  // The program's objects go first, with every service still there for their last words; then the platform shuts
+  // down while the playground and the console it writes the log to still stand.
   player.reset();
   delegate.reset();
-  Log::shared().flush();
-  return status;
+  int result = status;
+  // A second copy has logged nothing: this line is all the user sees of it.
+  if (const std::optional<bool> asked = desktop.instance() ? desktop.instance()->askedOther() : std::nullopt) {
+    if (*asked) {
+      std::cerr << "dowsel: Dowsel is already running: asked it to show its settings window\n";
+    } else {
+      std::cerr << "dowsel: Dowsel is already running, but the request to show its settings window did not reach it\n";
+      result = exitFailure;
+    }
+  }
+  desktop.shutDown();
+  return result;
 }

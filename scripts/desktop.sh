@@ -7,5 +7,6 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release --target dowsel >/dev/null
+# The first build takes a few minutes: its progress shows.
+cmake --build --preset release --target dowsel
 exec build/release/app/dowsel "$@"

@@ -3,7 +3,8 @@
 # Usage: scripts/install-deps.sh [extra package ...]
 set -euo pipefail
 
-packages=(g++ cmake ninja-build libgtest-dev libgmock-dev qt6-base-dev qt6-svg-dev "$@")
+# dbus-daemon: the Qt tests give the file manager a session bus of their own.
+packages=(g++ cmake ninja-build libgtest-dev libgmock-dev qt6-base-dev qt6-svg-dev dbus-daemon "$@")
 
 missing=()
 for p in "${packages[@]}"; do

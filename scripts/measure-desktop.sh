@@ -12,8 +12,10 @@ cmake --build --preset release --target dowsel dowsel-minimal-tray dowsel-window
 
 if [ -z "${DISPLAY:-}" ]; then exec xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$@"; fi
 
+# A home and a runtime folder of its own: it never meets a copy the user runs.
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
+mkdir -m 700 "$home/runtime"
 
 # Wake-ups are the voluntary context switches, one line per thread: "TID COUNT". A thread's count is its own,
 # so only threads alive at both ends of the window can be compared (one that exits takes its count with it).
@@ -45,7 +47,7 @@ settle() {
 measure() {
   local name=$1
   shift
-  HOME=$home XDG_CONFIG_HOME= XDG_STATE_HOME= "$@" >/dev/null 2>&1 &
+  HOME=$home XDG_CONFIG_HOME= XDG_STATE_HOME= XDG_RUNTIME_DIR=$home/runtime "$@" >/dev/null 2>&1 &
   local pid=$!
   settle $pid
   local w0 t0 w1 t1 memory wakeups

@@ -1,6 +1,7 @@
 // Any bytes as the body of a reply with status 200. Besides not crashing: a reply that is accepted must keep
 // every rule that can be checked without a JSON reader, and written out again as JSON, with every character
-// outside printable ASCII escaped, it must be accepted as the same reply.
+// outside printable ASCII escaped, it must be accepted as the same reply. What an alert shows of its texts is
+// one line of UTF-8 within its length, without control characters or the marks that reorder text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "platform/url.h"
+#include "shell/shown_text.h"
 #include "shell/update_reply.h"
 
 namespace {
@@ -80,6 +82,19 @@ std::string written(const Latest& latest) {
          quoted(latest.url.text) + R"(,"notes":[)" + notes + "]}";
 }
 
+void checkShown(const std::string& text) {
+  constexpr std::size_t most = 40;
+  const auto points = codePoints(dowsel::shownText(text, most));
+  check(points.has_value(), "a shown text is not UTF-8");
+  check(points->size() <= most, "a shown text is longer than its most");
+  for (char32_t point : *points) {
+    const bool control = point < 0x20 || (point >= 0x7F && point <= 0x9F) || point == 0x2028 || point == 0x2029;
+    const bool reorders = point == 0x061C || point == 0x200E || point == 0x200F ||
+                          (point >= 0x202A && point <= 0x202E) || (point >= 0x2066 && point <= 0x2069);
+    check(!control && !reorders, "a shown text holds a control character or a mark that reorders text");
+  }
+}
+
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The body's text between blanks, after a byte-order mark.
@@ -117,5 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   check(dowsel::acceptedReply(200, written(latest)) == latest, "the reply written out again reads differently");
+
+  checkShown(latest.version);
+  for (const auto& note : latest.notes) checkShown(note);
   return 0;
 }

@@ -51,8 +51,8 @@ struct Config {
   // None when the text is not UTF-8.
   static std::optional<Config> readText(std::string_view text);
   // Rewrites the whole file in its fixed form, leaving out identifiers whose line would not read back as
-  // themselves. Failures are silent.
-  void save() const;
+  // themselves. False when the file could not be written (a full disk, a folder in the way).
+  bool save() const;
   // Whether an "exclude" line of the file can hold this identifier: one with a line break, a "#", surrounding
   // spaces or bytes that are not UTF-8 would read back as something else, so save() leaves it out.
   static bool canHoldIdentifier(std::string_view id);

@@ -338,18 +338,19 @@ std::optional<Config> Config::loadIfReadable() {
   return Config();
 }
 
-void Config::save() const {
+bool Config::save() const {
   auto* fs = files();
-  if (!fs) return;
+  if (!fs) return false;
   fs->createDirectory(directory());
-  fs->writeAtomically(path(), fileText(*this));
+  return fs->writeAtomically(path(), fileText(*this));
 }
 
 bool Config::writeTemplateIfMissing() {
   auto* fs = files();
   if (!fs) return false;
   const std::string& target = path();
-  if (fs->fileExists(target)) return false;
+  // Anything there, a link that leads nowhere included, is the user's: not a first run.
+  if (fs->itemExists(target)) return false;
   fs->createDirectory(directory());
   fs->writeAtomically(target, templateText);
   return true;

@@ -1,19 +1,78 @@
 #include "core/log.h"
 
+#include <cstdio>
 #include <utility>
 
 #include "core/per_binding.h"
 #include "platform/platform.h"
+#include "platform/utf8.h"
 
 namespace dowsel {
 namespace {
 
 constexpr std::string_view detailIndent = "              ";  // the width of a time and its two spaces
 
+// How many bytes of a character are plain text, or 0 when it must be escaped: a control character (C0, DEL,
+// C1), a line or paragraph separator, or a byte that is not well-formed UTF-8.
+std::size_t plainLength(const unsigned char* p, std::size_t available) {
+  if (p[0] < 0x80) return p[0] >= 0x20 && p[0] != 0x7F ? 1 : 0;
+  const std::size_t length = platform::utf8::sequenceLength(p, available);
+  if (length == 2 && p[0] == 0xC2 && p[1] < 0xA0) return 0;
+  if (length == 3 && p[0] == 0xE2 && p[1] == 0x80 && (p[2] == 0xA8 || p[2] == 0xA9)) return 0;
+  return length;
+}
+
+// Writes the escape of the character at p, which plainLength() refused; answers how many bytes it stood for.
+std::size_t appendEscape(std::string& line, const unsigned char* p, std::size_t available) {
+  switch (p[0]) {
+    case '\n':
+      line += "\\n";
+      return 1;
+    case '\r':
+      line += "\\r";
+      return 1;
+    case '\t':
+      line += "\\t";
+      return 1;
+    default:
+      break;
+  }
+  const std::size_t length = p[0] < 0x80 ? 1 : platform::utf8::sequenceLength(p, available);
+  char code[16];
+  if (length == 0) {
+    std::snprintf(code, sizeof code, "\\x{%02X}", p[0]);
+    line += code;
+    return 1;
+  }
+  // Only one to three bytes reach here: C0 and DEL, C1, and the two separators.
+  unsigned scalar = p[0];
+  if (length == 2) scalar = ((p[0] & 0x1Fu) << 6) | (p[1] & 0x3Fu);
+  if (length == 3) scalar = ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+  std::snprintf(code, sizeof code, "\\u{%02X}", scalar);
+  line += code;
+  return length;
+}
+
+// A logged value never starts a line of its own: whatever it holds, its control characters are written as
+// escapes ("\n", "\t", "\u{1B}", a stray byte as "\x{FF}"), so the log keeps one event a line. Everything
+// else, typographic characters included, is kept byte for byte.
 std::string lineOf(std::string_view prefix, std::string_view text) {
   std::string line;
   line.reserve(prefix.size() + text.size() + 1);
-  line.append(prefix).append(text).push_back('\n');
+  line.append(prefix);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t plainFrom = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    if (const std::size_t length = plainLength(bytes + i, text.size() - i); length != 0) {
+      i += length;
+      continue;
+    }
+    line.append(text.substr(plainFrom, i - plainFrom));
+    i += appendEscape(line, bytes + i, text.size() - i);
+    plainFrom = i;
+  }
+  line.append(text.substr(plainFrom));
+  line.push_back('\n');
   return line;
 }
 
@@ -37,14 +96,18 @@ class Log::FileOutput {
       if (handle_) handle_->close();
       files_.createEmptyFile(path_);
       handle_ = files_.fileHandleForWriting(path_);
+      brokenLine_ = false;
     }
-    if (handle_) handle_->write(line);
+    if (!handle_) return;
+    // A write that failed may have left part of its line in the file: the next line starts on a new one.
+    brokenLine_ = !(brokenLine_ ? handle_->write("\n" + std::string(line)) : handle_->write(line));
   }
 
  private:
   platform::FileSystem& files_;
   const std::string path_;
   std::unique_ptr<platform::AppendHandle> handle_;
+  bool brokenLine_ = false;
 };
 
 Log::Log(const platform::Clock& clock, platform::FileSystem& files, platform::ConsoleStream& console, std::string path)

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace dowsel::platform {
 
-// A modal alert (NSAlert): message, informative text and the buttons in order, the first the default.
+// A modal alert (NSAlert): message, informative text and the buttons in order, the first the default. Every
+// text is shown as plain text, never as markup.
 struct Alert {
   std::string messageText;
   std::string informativeText;
@@ -18,8 +20,9 @@ struct Alert {
 class Alerts {
  public:
   virtual ~Alerts() = default;
-  // runModal: returns once the user has chosen; the index of the button chosen (0 for the platform's own).
-  virtual std::size_t runModal(const Alert& alert) = 0;
+  // runModal: returns once the alert has ended; the index of the button chosen (0 for the platform's own), or
+  // none when it ended without a choice (the program was asked to quit, the user logged out).
+  virtual std::optional<std::size_t> runModal(const Alert& alert) = 0;
 };
 
 }  // namespace dowsel::platform

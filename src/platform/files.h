@@ -29,10 +29,15 @@ class FileSystem {
 
   // The whole file, or none when it cannot be read.
   virtual std::optional<std::string> readFile(const std::string& path) const = 0;
+  // Whether a file is there, links followed: a link that leads nowhere is no file.
   virtual bool fileExists(const std::string& path) const = 0;
-  virtual bool createDirectory(const std::string& path) = 0;  // with intermediate folders
+  // Whether anything is there at all: a file, a folder, a link even if it leads nowhere.
+  virtual bool itemExists(const std::string& path) const = 0;
+  // With intermediate folders; the folders made are the user's alone.
+  virtual bool createDirectory(const std::string& path) = 0;
   // A temporary file in the same folder, flushed, then renamed over the target.
   virtual bool writeAtomically(const std::string& path, std::string_view contents) = 0;
+  // A new file is the user's alone.
   virtual bool createEmptyFile(const std::string& path) = 0;
   virtual bool removeFile(const std::string& path) = 0;
   // None when the file cannot be opened for writing.

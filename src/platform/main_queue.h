@@ -8,7 +8,8 @@
 namespace dowsel::platform {
 
 // The main dispatch queue: steps run on the main thread in due-time order,
-// first scheduled first on ties.
+// first scheduled first on ties. async and asyncAfter may be called from any thread (a transfer's completion
+// hands its result over from the thread it arrives on); the steps themselves always run on the main thread.
 class MainQueue {
  public:
   virtual ~MainQueue() = default;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/window.h"
+
 namespace dowsel::platform {
 
 // What an open panel (NSOpenPanel) asks for.
@@ -25,9 +27,9 @@ struct OpenPanelRequest {
 class OpenPanel {
  public:
   virtual ~OpenPanel() = default;
-  // Shows the panel (as a sheet on the program's window when it has one); the completion runs on the main
-  // thread with the chosen paths when the user confirmed, none when the panel was cancelled.
-  virtual void begin(const OpenPanelRequest& request,
+  // Shows the panel as a sheet on `sheetOf`, or application-modal when that is null; the completion runs on the
+  // main thread with the chosen paths when the user confirmed, none when the panel was cancelled.
+  virtual void begin(const OpenPanelRequest& request, Window* sheetOf,
                      std::function<void(std::optional<std::vector<std::string>> chosen)> completion) = 0;
 };
 

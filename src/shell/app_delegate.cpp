@@ -113,7 +113,10 @@ void AppDelegate::openAccessibilityPane() {
 void AppDelegate::showWindow(const std::optional<std::string>& tab) {
   // A window that is closing no longer counts: the next one is built fresh.
   if (!mainWindow()) {
-    mainWindow_ = MainWindowController::create(platform_, views_);
+    mainWindow_ = MainWindowController::create(platform_, views_, mainMenu_,
+                                               [weak = std::weak_ptr<AppDelegate*>(self_)](const MainMenu::Item& item) {
+                                                 if (const auto self = weak.lock()) (*self)->perform(item);
+                                               });
     mainWindow_->addWillCloseObserver(
         [weak = std::weak_ptr<AppDelegate*>(self_), closing = std::weak_ptr<MainWindowController>(mainWindow_)] {
           if (const auto self = weak.lock()) (*self)->windowClosed(closing.lock());

@@ -44,6 +44,12 @@ void MainWindowController::reloadApps(const Config& config) {
 
 void MainWindowController::toggleExclusion(const std::string& bundleID, bool ticked) {
   if (bundleID.empty()) return;
+  const auto row = std::find_if(appRows_.begin(), appRows_.end(),
+                                [&bundleID](const AppRow& candidate) { return candidate.bundleID == bundleID; });
+  if (ticked && !canExclude(bundleID, row != appRows_.end() ? row->name : bundleID)) {
+    changed();  // the box goes back
+    return;
+  }
   const bool saved = changeSettings([&](Config& config) {
     if (ticked) {
       config.excluded.insert(bundleID);
@@ -51,11 +57,7 @@ void MainWindowController::toggleExclusion(const std::string& bundleID, bool tic
       config.excluded.erase(bundleID);
     }
   });
-  if (saved) {
-    const auto row = std::find_if(appRows_.begin(), appRows_.end(),
-                                  [&bundleID](const AppRow& candidate) { return candidate.bundleID == bundleID; });
-    if (row != appRows_.end()) row->excluded = ticked;
-  }
+  if (saved && row != appRows_.end()) row->excluded = ticked;
   changed();
   if (saved) platform_.notificationCenter->post(dowselConfigChanged);
 }
@@ -74,7 +76,7 @@ void MainWindowController::addApp() {
       .directory = "/Applications",
   };
   platform_.application->activateIgnoringOtherApps();
-  platform_.openPanel->begin(request, [weak = weak_from_this()](std::optional<std::vector<std::string>> chosen) {
+  const auto protect = [weak = weak_from_this()](std::optional<std::vector<std::string>> chosen) {
     const auto self = weak.lock();
     if (!self || !chosen) return;
     std::vector<std::string> bundleIDs;
@@ -95,7 +97,8 @@ void MainWindowController::addApp() {
     log("will never quit: " + names);
     self->refresh();
     self->platform_.notificationCenter->post(dowselConfigChanged);
-  });
+  };
+  platform_.openPanel->begin(request, view_.get(), protect);
 }
 
 }  // namespace dowsel

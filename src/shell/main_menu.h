@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,5 +29,8 @@ struct MainMenu {
 };
 
 MainMenu buildMainMenu();
+
+// What choosing an item of the main menu does.
+using MainMenuChoice = std::function<void(const MainMenu::Item&)>;
 
 }  // namespace dowsel

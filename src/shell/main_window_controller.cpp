@@ -33,8 +33,10 @@ const std::array<std::string, 3>& MainWindowController::escapeItems() {
 }
 
 std::shared_ptr<MainWindowController> MainWindowController::create(const platform::Platform& platform,
-                                                                   const Views& views) {
-  std::shared_ptr<MainWindowController> controller(new MainWindowController(platform));
+                                                                   const Views& views, MainMenu mainMenu,
+                                                                   MainMenuChoice choose) {
+  std::shared_ptr<MainWindowController> controller(
+      new MainWindowController(platform, std::move(mainMenu), std::move(choose)));
   if (views.settingsWindow) controller->view_ = views.settingsWindow(*controller);
   controller->buildAbout();
   // The table reloads after the code that recorded the decision has finished.
@@ -51,8 +53,15 @@ std::shared_ptr<MainWindowController> MainWindowController::create(const platfor
   return controller;
 }
 
-MainWindowController::MainWindowController(const platform::Platform& platform)
-    : platform_(platform), selectedTab_(tabs().front().identifier) {}
+MainWindowController::MainWindowController(const platform::Platform& platform, MainMenu mainMenu, MainMenuChoice choose)
+    : platform_(platform),
+      mainMenu_(std::move(mainMenu)),
+      chooseMainMenuItem_(std::move(choose)),
+      selectedTab_(tabs().front().identifier) {}
+
+void MainWindowController::chooseMainMenuItem(const MainMenu::Item& item) const {
+  if (chooseMainMenuItem_) chooseMainMenuItem_(item);
+}
 
 MainWindowController::~MainWindowController() { platform_.notificationCenter->removeObserver(activityObserver_); }
 

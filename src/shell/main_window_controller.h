@@ -9,6 +9,7 @@
 #include "core/config.h"
 #include "platform/platform.h"
 #include "shell/app_row.h"
+#include "shell/main_menu.h"
 #include "shell/views.h"
 
 namespace dowsel {
@@ -68,11 +69,17 @@ class MainWindowController : public std::enable_shared_from_this<MainWindowContr
     bool enabled = true;
   };
 
-  // Builds the window and every tab, then refreshes them. The view is made with views.settingsWindow.
-  static std::shared_ptr<MainWindowController> create(const platform::Platform& platform, const Views& views);
+  // Builds the window and every tab, then refreshes them. The view is made with views.settingsWindow; it shows
+  // the program's main menu, whose items `choose` runs.
+  static std::shared_ptr<MainWindowController> create(const platform::Platform& platform, const Views& views,
+                                                      MainMenu mainMenu, MainMenuChoice choose);
   ~MainWindowController();
   MainWindowController(const MainWindowController&) = delete;
   MainWindowController& operator=(const MainWindowController&) = delete;
+
+  // The program's main menu, which the window shows while it is open, and the choice of one of its items.
+  const MainMenu& mainMenu() const { return mainMenu_; }
+  void chooseMainMenuItem(const MainMenu::Item& item) const;
 
   // Reloads every control from a fresh read of the settings.
   void refresh();
@@ -102,7 +109,8 @@ class MainWindowController : public std::enable_shared_from_this<MainWindowContr
   const About& about() const { return about_; }
   bool checkForUpdatesEnabled() const { return checkForUpdatesEnabled_; }
 
-  // The push buttons and links of a tab, in the order shown.
+  // The push buttons and links of a tab, in the order shown, always the same ones: a view may keep their
+  // actions, which last as long as the controller.
   std::vector<Button> buttons(const std::string& tab);
 
   void openAccessibility();
@@ -117,7 +125,7 @@ class MainWindowController : public std::enable_shared_from_this<MainWindowContr
   void openPrivacy();
 
  private:
-  explicit MainWindowController(const platform::Platform& platform);
+  MainWindowController(const platform::Platform& platform, MainMenu mainMenu, MainMenuChoice choose);
   void changed();
   void reloadApps(const Config& config);
   void reloadActivity();
@@ -126,6 +134,8 @@ class MainWindowController : public std::enable_shared_from_this<MainWindowContr
   void openExternally(const std::string& text);
 
   platform::Platform platform_;
+  MainMenu mainMenu_;
+  MainMenuChoice chooseMainMenuItem_;
   std::unique_ptr<SettingsWindowView> view_;
   std::string selectedTab_;
   bool open_ = true;

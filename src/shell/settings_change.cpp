@@ -11,8 +11,17 @@ bool changeSettings(const std::function<void(Config&)>& change) {
     return false;
   }
   change(*config);
-  config->save();
+  if (!config->save()) {
+    log("the settings file could not be written and was left unchanged: " + Config::path());
+    return false;
+  }
   return true;
+}
+
+bool canExclude(const std::string& bundleID, const std::string& name) {
+  if (Config::canHoldIdentifier(bundleID)) return true;
+  log("could not exclude " + name + ": the settings file cannot hold its bundle identifier " + bundleID);
+  return false;
 }
 
 }  // namespace dowsel

@@ -119,6 +119,8 @@ void StatusItemController::toggleFrontmost() {
   const platform::RunningApplicationRef front = platform_.workspace->frontmostApplication();
   if (!front || !front->bundleIdentifier()) return;
   const std::string bundleID = *front->bundleIdentifier();
+  // An identifier no settings line can hold is never among the exclusions read: choosing it would add it.
+  if (!canExclude(bundleID, nameOf(*front))) return;
   bool nowExcluded = false;
   if (!changeSettings([&](Config& config) {
         nowExcluded = config.excluded.erase(bundleID) == 0;

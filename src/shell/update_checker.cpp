@@ -5,12 +5,20 @@
 
 #include "core/config.h"
 #include "core/log.h"
+#include "shell/shown_text.h"
 #include "shell/site.h"
 
 namespace dowsel {
 namespace {
 
 const platform::Duration requestTimeout = platform::Duration::seconds(20);
+
+// How much of the server's texts an alert shows: more than any real release needs, and an alert that stays
+// within the screen however much the server sends.
+constexpr std::size_t shownVersionCharacters = 40;
+constexpr std::size_t shownNotes = 10;
+constexpr std::size_t shownNoteCharacters = 150;
+constexpr std::size_t shownFailureCharacters = 300;
 
 void enable(const UpdateChecker::Sender& sender, bool enabled) {
   if (sender) sender(enabled);
@@ -76,23 +84,29 @@ void UpdateChecker::present(const platform::Platform& platform, const Latest& la
       "You have " + currentVersion(platform) + " (build " + std::to_string(currentBuild(platform)) + ").";
   if (!latest.notes.empty()) {
     informative += "\n\nWhat’s new:";
-    for (const std::string& note : latest.notes) informative += "\n  •  " + note;
+    for (std::size_t i = 0; i < latest.notes.size() && i < shownNotes; ++i) {
+      informative += "\n  •  " + shownText(latest.notes[i], shownNoteCharacters);
+    }
+    if (latest.notes.size() > shownNotes) informative += "\n  " + std::string(leftOut);
   }
-  const std::size_t chosen =
-      platform.alerts->runModal({"Dowsel " + latest.version + " is available", informative, {"Download", "Not Now"}});
-  if (chosen != 0) return;
+  const std::optional<std::size_t> chosen =
+      platform.alerts->runModal({"Dowsel " + shownText(latest.version, shownVersionCharacters) + " is available",
+                                 informative,
+                                 {"Download", "Not Now"}});
+  // Only "Download" downloads: an alert ended without a choice (the program asked to quit) is "Not Now".
+  if (chosen != 0u) return;
   log("opening the download for " + latest.version);
   platform.workspace->openURL(latest.url);
 }
 
 void UpdateChecker::present(const platform::Platform& platform, const std::optional<std::string>& failure) {
   log("update check failed: " + failure.value_or("no detail"));
-  const std::string informative = (failure ? *failure + "\n\n" : std::string()) +
+  const std::string informative = (failure ? shownText(*failure, shownFailureCharacters) + "\n\n" : std::string()) +
                                   "Nothing is wrong with Dowsel — it just couldn’t reach " + site::host + ". " +
                                   "You can always see the current version at " + site::host + "/changelog.";
-  const std::size_t chosen =
+  const std::optional<std::size_t> chosen =
       platform.alerts->runModal({"Couldn’t check for updates", informative, {"OK", "Open Changelog"}});
-  if (chosen != 1) return;
+  if (chosen != 1u) return;
   if (const auto changelog = platform::parseURL(site::page("/changelog"))) platform.workspace->openURL(*changelog);
 }
 

@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/window.h"
+
 namespace dowsel {
 
 class MainWindowController;
@@ -11,7 +13,7 @@ class StatusItemController;
 // The settings window on screen, as its controller drives it (NSWindow). The view reads everything it draws
 // from the controller and forwards every click to it; when the user closes the window it calls
 // MainWindowController::windowWillClose().
-class SettingsWindowView {
+class SettingsWindowView : public platform::Window {
  public:
   virtual ~SettingsWindowView() = default;
   // showWindow: then makeKeyAndOrderFront: — the window comes to the front and takes the keyboard.

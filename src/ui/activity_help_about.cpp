@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QStringList>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -40,6 +41,18 @@ const std::vector<std::pair<QString, QString>> questions = {
      QStringLiteral("Hold Shift while you click the red dot.")},
 };
 
+// A row is chosen whole, as a table view's is: the current cell draws no focus box of its own.
+class WithoutFocusBox final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->state &= ~QStyle::State_HasFocus;
+  }
+};
+
 // Qt 6.4 cannot ask the system font for digits of one width; a fixed-pitch font keeps the times in line.
 QFont timeFont() {
   QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -63,6 +76,7 @@ QWidget* SettingsWindow::buildActivity() {
   activityTable_->verticalHeader()->setDefaultSectionSize(24);
   activityTable_->setAlternatingRowColors(true);
   activityTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  activityTable_->setItemDelegate(new WithoutFocusBox(activityTable_));
   activityTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   return activityTable_;
 }
@@ -87,8 +101,10 @@ void SettingsWindow::redrawActivity() {
 
 QWidget* SettingsWindow::buildHelp() {
   auto* page = new QWidget;
-  QVBoxLayout* layout = stack(page, 10, QMargins(20, 20, 20, 20));
-  layout->addWidget(label(QStringLiteral("Is Dowsel working?"), 17, QFont::DemiBold, Tone::primary));
+  // Closer than the stack's 10 points, narrower insets above and below, and the footnote beside the buttons it
+  // speaks of, so that the tab fits the window's first size whole, with every check red.
+  Stack layout(page, 10, QMargins(20, 10, 20, 10));
+  layout.add(label(QStringLiteral("Is Dowsel working?"), 17, QFont::DemiBold, Tone::primary), {}, 8);
 
   for (int i = 0; i < 3; ++i) {  // the controller's three checks
     const QString name = QStringLiteral("checkRow%1").arg(i);
@@ -107,7 +123,7 @@ QWidget* SettingsWindow::buildHelp() {
     detail->setObjectName(name + QStringLiteral("Detail"));
     texts->addLayout(withPreferredWidth(detail, 400, Qt::AlignLeft));
     row->addLayout(texts, 1);
-    layout->addLayout(row);
+    layout.add(row, i < 2 ? 4 : 8);
     checkRows_.push_back({icon, title, detail});
   }
 
@@ -115,25 +131,27 @@ QWidget* SettingsWindow::buildHelp() {
   const std::size_t buttons = controller_.buttons("help").size();
   QHBoxLayout* actions = buttonRow("help", 0, 3, 10, ButtonStyle::push);
   actions->addStretch();
-  layout->addLayout(actions);
-  addSeparator(layout);
+  layout.add(actions, 6);
+  layout.addSeparator(6);
 
-  layout->addWidget(heading(QStringLiteral("If something still isn’t right")));
-  for (const auto& [question, answer] : questions) {
+  layout.add(heading(QStringLiteral("If something still isn’t right")), {}, 6);
+  for (std::size_t i = 0; i < questions.size(); ++i) {
     auto* pair = new QVBoxLayout;
     pair->setSpacing(1);
-    pair->addWidget(label(question, 12, QFont::Medium, Tone::primary));
-    pair->addLayout(withPreferredWidth(label(answer, 11, QFont::Normal, Tone::secondary, 4), 470, Qt::AlignLeft));
-    layout->addLayout(pair);
+    pair->addWidget(label(questions[i].first, 12, QFont::Medium, Tone::primary));
+    pair->addLayout(
+        withPreferredWidth(label(questions[i].second, 11, QFont::Normal, Tone::secondary, 4), 470, Qt::AlignLeft));
+    layout.add(pair, i + 1 < questions.size() ? 4 : 6);
   }
-  addSeparator(layout);
+  layout.addSeparator(6);
 
   QHBoxLayout* contact = buttonRow("help", 3, buttons, 10, ButtonStyle::push);
-  contact->addStretch();
-  layout->addLayout(contact);
-  layout->addWidget(note(QStringLiteral(
-      "Copy Diagnostics puts everything needed to look into a problem on the clipboard. Paste it into your email.")));
-  layout->addStretch();
+  QLabel* footnote = note(QStringLiteral(
+      "Copy Diagnostics puts everything needed to look into a problem on the clipboard. Paste it into your email."));
+  contact->addWidget(footnote, 1);
+  contact->setAlignment(footnote, Qt::AlignVCenter);
+  layout.add(contact);
+  layout.addStretch();
   return scrollable(page);
 }
 
@@ -148,17 +166,8 @@ void SettingsWindow::redrawHelp() {
 
 QWidget* SettingsWindow::buildAbout() {
   auto* page = new QWidget;
-  // Spacing 6 unless an item asks for more after it, as a stack view's custom spacing does. Labels span the
-  // stack with their text centred; rows centre what they hold.
-  QVBoxLayout* layout = stack(page, 0, QMargins(20, 32, 20, 24));
-  const auto add = [layout](QWidget* item, int spaceAfter = 6) {
-    layout->addWidget(item);
-    layout->addSpacing(spaceAfter);
-  };
-  const auto addRow = [layout](QHBoxLayout* row, int spaceAfter) {
-    layout->addLayout(row);
-    layout->addSpacing(spaceAfter);
-  };
+  // Labels span the stack with their text centred; rows centre what they hold.
+  Stack layout(page, 6, QMargins(20, 32, 20, 24));
   const auto centredButtons = [](QHBoxLayout* row) {
     row->insertStretch(0);
     row->addStretch();
@@ -172,29 +181,28 @@ QWidget* SettingsWindow::buildAbout() {
   auto* icon = new QLabel;
   icon->setFixedSize(128, 128);
   icon->setPixmap(applicationIcon(128, devicePixelRatioF()));
-  layout->addWidget(icon, 0, Qt::AlignHCenter);
-  layout->addSpacing(6);
-  add(centred(label(QStringLiteral("Dowsel"), 30, QFont::DemiBold, Tone::primary)));
+  layout.add(icon, Qt::AlignHCenter);
+  layout.add(centred(label(QStringLiteral("Dowsel"), 30, QFont::DemiBold, Tone::primary)));
   versionLabel_ = centred(label(QString(), 12, QFont::Normal, Tone::secondary));
   versionLabel_->setObjectName(QStringLiteral("versionLabel"));
-  add(versionLabel_, 16);
+  layout.add(versionLabel_, {}, 16);
   QLabel* blurb = centred(
       label(QStringLiteral("Quits an app when you close its last window, so nothing sits in the Dock doing nothing."),
             12, QFont::Normal, Tone::secondary));
-  addRow(withPreferredWidth(blurb, 380, Qt::AlignHCenter), 22);
+  layout.add(withPreferredWidth(blurb, 380, Qt::AlignHCenter), 22);
 
   // The first three buttons are the site's links.
   const std::size_t buttons = controller_.buttons("about").size();
-  addRow(centredButtons(buttonRow("about", 0, 3, 14, ButtonStyle::link)), 20);
-  addRow(centredButtons(buttonRow("about", 3, buttons, 10, ButtonStyle::push)), 24);
+  layout.add(centredButtons(buttonRow("about", 0, 3, 14, ButtonStyle::link)), 20);
+  layout.add(centredButtons(buttonRow("about", 3, buttons, 10, ButtonStyle::push)), 24);
   systemLabel_ = centred(label(QString(), 11, QFont::Normal, Tone::secondary));
   systemLabel_->setObjectName(QStringLiteral("systemLabel"));
-  add(systemLabel_, 18);
+  layout.add(systemLabel_, {}, 18);
   QLabel* footnote = centred(label(
       QStringLiteral("Requires Accessibility access. Not sandboxed, so it cannot be sold through the Mac App Store."),
       10, QFont::Normal, Tone::secondary));
-  layout->addLayout(withPreferredWidth(footnote, 400, Qt::AlignHCenter));
-  layout->addStretch();
+  layout.add(withPreferredWidth(footnote, 400, Qt::AlignHCenter));
+  layout.addStretch();
   return scrollable(page);
 }
 

@@ -14,7 +14,7 @@ namespace dowsel::ui {
 
 QWidget* SettingsWindow::buildApps() {
   auto* page = new QWidget;
-  QVBoxLayout* layout = stack(page, 8, QMargins(0, 0, 0, 12));
+  Stack layout(page, 8, QMargins(0, 0, 0, 12));
 
   auto* top = new QVBoxLayout;
   top->setSpacing(10);
@@ -23,13 +23,15 @@ QWidget* SettingsWindow::buildApps() {
   top->addWidget(note(QStringLiteral(
       "Tick an app to keep it running when you close its last window. Useful for anything that still does its job "
       "with no window open — mail syncing, music playing, messages arriving.")));
-  layout->addLayout(top);
+  layout.add(top);
 
   appsTable_ = new QTableWidget(0, 2);
   appsTable_->setObjectName(QStringLiteral("appsTable"));
   appsTable_->setHorizontalHeaderLabels({QStringLiteral("Application"), QStringLiteral("Never quit")});
   appsTable_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  appsTable_->horizontalHeader()->resizeSection(0, 330);
+  // The names take what the box column's 90 leave, so the columns always fill the table.
+  appsTable_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+  appsTable_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
   appsTable_->horizontalHeader()->resizeSection(1, 90);
   appsTable_->verticalHeader()->hide();
   appsTable_->verticalHeader()->setDefaultSectionSize(26);
@@ -40,13 +42,13 @@ QWidget* SettingsWindow::buildApps() {
   auto* table = new QHBoxLayout;
   table->setContentsMargins(16, 0, 16, 0);
   table->addWidget(appsTable_);
-  layout->addLayout(table, 1);
+  layout.add(table, {}, 1);
 
   auto* bottom = buttonRow("apps", 0, controller_.buttons("apps").size(), 10, ButtonStyle::push);
   bottom->setContentsMargins(16, 0, 16, 0);
   bottom->addWidget(note(QStringLiteral("Protect an app that isn’t running — the list above only shows open apps.")),
                     1);
-  layout->addLayout(bottom);
+  layout.add(bottom);
   return page;
 }
 

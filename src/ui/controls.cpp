@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 namespace dowsel::ui {
 
@@ -37,13 +39,36 @@ void Switch::paintEvent(QPaintEvent*) {
 // The whole track answers a click, not only where a checkbox's indicator would be.
 bool Switch::hitButton(const QPoint& pos) const { return rect().contains(pos); }
 
+namespace {
+
+// A segment of the control. The selected one is filled with the selection colour, as a Mac's is: a checked push
+// button of most styles looks only a little darker than the others.
+class Segment final : public QPushButton {
+ public:
+  explicit Segment(const QString& label) : QPushButton(label) { setCheckable(true); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    if (isChecked()) {
+      option.palette.setColor(QPalette::Button, option.palette.color(QPalette::Highlight));
+      option.palette.setColor(QPalette::ButtonText, option.palette.color(QPalette::HighlightedText));
+      option.state &= ~(QStyle::State_On | QStyle::State_Sunken);
+    }
+    painter.drawControl(QStyle::CE_PushButton, option);
+  }
+};
+
+}  // namespace
+
 SegmentedControl::SegmentedControl(const QStringList& labels, QWidget* parent) : QWidget(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   for (int segment = 0; segment < labels.size(); ++segment) {
-    auto* button = new QPushButton(labels[segment]);
-    button->setCheckable(true);
+    auto* button = new Segment(labels[segment]);
     button->setObjectName(QStringLiteral("segment%1").arg(segment));
     group_.addButton(button, segment);
     row->addWidget(button);

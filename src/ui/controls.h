@@ -20,7 +20,8 @@ class Switch final : public QCheckBox {
   bool hitButton(const QPoint& pos) const override;
 };
 
-// A segmented control: a row of push buttons ("segment0", "segment1", …) of which one is selected at a time.
+// A segmented control: a row of push buttons ("segment0", "segment1", …) of which one is selected at a time,
+// drawn in the selection colour.
 class SegmentedControl final : public QWidget {
   Q_OBJECT
 

@@ -16,6 +16,14 @@ QPalette::ColorRole colourRole(Tone tone) {
 
 QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
+QString titleText(const std::string& utf8) { return text(utf8).replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
+QKeySequence shortcut(const std::string& keyEquivalent) {
+  const QString key = text(keyEquivalent);
+  const bool capital = key.size() == 1 && key.front().isUpper();
+  return QKeySequence((capital ? QStringLiteral("Ctrl+Shift+") : QStringLiteral("Ctrl+")) + key);
+}
+
 QFont systemFont(int points, QFont::Weight weight) {
   QFont font = QApplication::font();
   font.setPixelSize(points);
@@ -48,19 +56,34 @@ QHBoxLayout* withPreferredWidth(QLabel* label, int width, Qt::Alignment alignmen
   return row;
 }
 
-QVBoxLayout* stack(QWidget* page, int spacing, const QMargins& insets) {
-  auto* layout = new QVBoxLayout(page);
-  layout->setSpacing(spacing);
-  layout->setContentsMargins(insets);
-  return layout;
+Stack::Stack(QWidget* page, int spacing, const QMargins& insets) : layout_(new QVBoxLayout(page)), spacing_(spacing) {
+  layout_->setSpacing(0);
+  layout_->setContentsMargins(insets);
 }
 
-void addSeparator(QBoxLayout* stack) {
+void Stack::next(std::optional<int> spaceAfter) {
+  if (before_) layout_->addSpacing(*before_);
+  before_ = spaceAfter.value_or(spacing_);
+}
+
+void Stack::add(QWidget* item, Qt::Alignment alignment, std::optional<int> spaceAfter) {
+  next(spaceAfter);
+  layout_->addWidget(item, 0, alignment);
+}
+
+void Stack::add(QLayout* row, std::optional<int> spaceAfter, int stretch) {
+  next(spaceAfter);
+  layout_->addLayout(row, stretch);
+}
+
+void Stack::addSeparator(std::optional<int> spaceAfter) {
   auto* line = new QFrame;
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Sunken);
-  stack->addWidget(line);
+  add(line, {}, spaceAfter);
 }
+
+void Stack::addStretch() { layout_->addStretch(); }
 
 QScrollArea* scrollable(QWidget* page) {
   auto* scroll = new QScrollArea;

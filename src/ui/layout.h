@@ -1,14 +1,16 @@
 #pragma once
 
 #include <QFont>
+#include <QKeySequence>
 #include <QMargins>
 #include <QPalette>
 #include <QString>
+#include <optional>
 #include <string>
 
-class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
+class QLayout;
 class QScrollArea;
 class QVBoxLayout;
 class QWidget;
@@ -20,6 +22,12 @@ enum class Tone { primary, secondary };
 QPalette::ColorRole colourRole(Tone tone);
 
 QString text(const std::string& utf8);
+// The title of a menu row or a button, shown as it is: Qt would take an "&" in it for a mnemonic, so "Never
+// quit Tom & Jerry" would lose its ampersand and underline the space.
+QString titleText(const std::string& utf8);
+// A key equivalent as a shortcut: taken with Command (Ctrl here, as Qt maps it on macOS); a capital letter
+// adds Shift.
+QKeySequence shortcut(const std::string& keyEquivalent);
 
 // The system font at a size in points. A point here is what it is on macOS, one device-independent pixel,
 // so the size is set in pixels: Qt's typographic points would grow with the screen's dots per inch while
@@ -37,10 +45,26 @@ QLabel* note(const QString& text);     // 11 points, regular, secondary
 // width.
 QHBoxLayout* withPreferredWidth(QLabel* label, int width, Qt::Alignment alignment);
 
-// A vertical stack laid out on `page`.
-QVBoxLayout* stack(QWidget* page, int spacing, const QMargins& insets);
-// A horizontal line across the stack, inside its insets.
-void addSeparator(QBoxLayout* stack);
+// A vertical stack laid out on `page`, in which an item may set the space below it, as a stack view's custom
+// spacing does; `spacing` follows the others. The tabs set it where they must fit the window's first size.
+class Stack {
+ public:
+  Stack(QWidget* page, int spacing, const QMargins& insets);
+
+  void add(QWidget* item, Qt::Alignment alignment = {}, std::optional<int> spaceAfter = std::nullopt);
+  void add(QLayout* row, std::optional<int> spaceAfter = std::nullopt, int stretch = 0);
+  // A horizontal line across the stack, inside its insets.
+  void addSeparator(std::optional<int> spaceAfter = std::nullopt);
+  // What the items leave of the page's height goes below them.
+  void addStretch();
+
+ private:
+  void next(std::optional<int> spaceAfter);
+
+  QVBoxLayout* layout_;
+  int spacing_;
+  std::optional<int> before_;  // the space above the next item; none above the first
+};
 // The tab's view: the page in a vertically scrolling area without border or background, as wide as it.
 QScrollArea* scrollable(QWidget* page);
 

@@ -4,8 +4,10 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -15,25 +17,17 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <map>
-#include <optional>
 #include <utility>
 
 #include "ui/controls.h"
 #include "ui/images.h"
 #include "ui/layout.h"
+#include "ui/main_menu.h"
 
 namespace dowsel::ui {
 namespace {
 
 const QString frameKey = QStringLiteral("DowselMainWindow");
-
-std::optional<MainWindowController::Button> buttonTitled(MainWindowController& controller, const std::string& tab,
-                                                         const std::string& title) {
-  for (MainWindowController::Button& button : controller.buttons(tab)) {
-    if (button.title == title) return std::move(button);
-  }
-  return std::nullopt;
-}
 
 }  // namespace
 
@@ -43,6 +37,13 @@ SettingsWindow::SettingsWindow(MainWindowController& controller, std::string sta
   setWindowTitle(QStringLiteral("Dowsel"));
   auto* content = new QVBoxLayout(this);
   content->setContentsMargins(12, 12, 12, 12);
+  // Where a Linux user looks for the program's main menu: on its window, while the window is open, which is
+  // when a Mac shows it in the menu bar.
+  auto* menuBar = new QMenuBar;
+  menuBar->setObjectName(QStringLiteral("mainMenu"));
+  fillMainMenu(*menuBar, controller_.mainMenu(),
+               [&controller](const MainMenu::Item& item) { controller.chooseMainMenuItem(item); });
+  content->setMenuBar(menuBar);
   tabs_ = new QTabWidget;
   tabs_->setObjectName(QStringLiteral("tabs"));
   content->addWidget(tabs_);
@@ -61,7 +62,8 @@ SettingsWindow::SettingsWindow(MainWindowController& controller, std::string sta
     if (tab != controller_.selectedTab()) controller_.select(tab);
   });
 
-  resize(580, 560);
+  // The content is 580 × 560 below the menu bar, which a Mac shows at the top of the screen instead.
+  resize(580, 560 + menuBar->sizeHint().height());
   if (!restoreGeometry(QSettings(text(stateFile_), QSettings::IniFormat).value(frameKey).toByteArray())) {
     move(screen()->availableGeometry().center() - rect().center());
   }
@@ -70,8 +72,17 @@ SettingsWindow::SettingsWindow(MainWindowController& controller, std::string sta
 // Quitting with the window open saves here; closing it saves at once, before a new window could read it.
 SettingsWindow::~SettingsWindow() { saveFrame(); }
 
+// The state file is the user's alone, like the log beside it. Made private before anything is in it; the
+// settings object's rewrite keeps the permissions of the file it replaces.
 void SettingsWindow::saveFrame() const {
-  QSettings(text(stateFile_), QSettings::IniFormat).setValue(frameKey, saveGeometry());
+  const QString file = text(stateFile_);
+  constexpr QFileDevice::Permissions privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  if (QFile state(file); !state.exists()) state.open(QIODevice::WriteOnly | QIODevice::NewOnly, privateFile);
+  {
+    QSettings state(file, QSettings::IniFormat);
+    state.setValue(frameKey, saveGeometry());
+  }
+  QFile::setPermissions(file, privateFile);
 }
 
 void SettingsWindow::show() {
@@ -101,9 +112,19 @@ void SettingsWindow::redraw() {
   redrawButtons();
 }
 
+namespace {
+
+// A note sits close under the control it explains, and a control under its heading, so that the tab fits the
+// window's first size whole: with the stack's 14 points everywhere it would need a scroll bar.
+constexpr int underHeading = 8;
+constexpr int aboveNote = 4;
+constexpr int aroundSeparator = 12;
+
+}  // namespace
+
 QWidget* SettingsWindow::buildGeneral() {
   auto* page = new QWidget;
-  QVBoxLayout* layout = stack(page, 14, QMargins(20, 20, 20, 20));
+  Stack layout(page, 14, QMargins(20, 20, 20, 20));
 
   auto* header = new QHBoxLayout;
   header->setSpacing(18);
@@ -118,8 +139,8 @@ QWidget* SettingsWindow::buildGeneral() {
       label(QStringLiteral("Quits an app when you close its last window."), 12, QFont::Normal, Tone::secondary));
   header->addLayout(names, 1);
   header->setAlignment(names, Qt::AlignVCenter);
-  layout->addLayout(header);
-  addSeparator(layout);
+  layout.add(header, aroundSeparator);
+  layout.addSeparator(aroundSeparator);
 
   auto* switchRow = new QHBoxLayout;
   switchRow->setSpacing(10);
@@ -130,42 +151,45 @@ QWidget* SettingsWindow::buildGeneral() {
   statusLabel_ = label(QString(), 15, QFont::DemiBold, Tone::primary);
   statusLabel_->setObjectName(QStringLiteral("statusLabel"));
   switchRow->addWidget(statusLabel_, 1);
-  layout->addLayout(switchRow);
-  layout->addWidget(note(QStringLiteral(
-      "While Dowsel is off, nothing is ever quit. It keeps watching and recording, so the Activity tab still "
-      "shows what it would have done.")));
-  addSeparator(layout);
+  layout.add(switchRow, aboveNote);
+  layout.add(note(QStringLiteral(
+                 "While Dowsel is off, nothing is ever quit. It keeps watching and recording, so the Activity tab "
+                 "still shows what it would have done.")),
+             {}, aroundSeparator);
+  layout.addSeparator(aroundSeparator);
 
-  layout->addWidget(heading(QStringLiteral("Quit an app when")));
+  layout.add(heading(QStringLiteral("Quit an app when")), {}, underHeading);
   QStringList modes;
   for (const std::string& mode : MainWindowController::modeLabels()) modes << text(mode);
   modeControl_ = new SegmentedControl(modes);
   modeControl_->setObjectName(QStringLiteral("modeControl"));
   connect(modeControl_, &SegmentedControl::segmentClicked, this,
           [this](int segment) { controller_.changeQuitMode(segment); });
-  layout->addWidget(modeControl_, 0, Qt::AlignLeft);
-  layout->addWidget(note(QStringLiteral(
-      "“Red dot” quits the app even when other windows are open, and leaves ⌘W closing windows without quitting.")));
-  addSeparator(layout);
+  layout.add(modeControl_, Qt::AlignLeft, aboveNote);
+  layout.add(note(QStringLiteral("“Red dot” quits the app even when other windows are open, and leaves ⌘W closing "
+                                 "windows without quitting.")),
+             {}, aroundSeparator);
+  layout.addSeparator(aroundSeparator);
 
-  layout->addWidget(heading(QStringLiteral("Close a window without quitting")));
+  layout.add(heading(QStringLiteral("Close a window without quitting")), {}, underHeading);
   escapeControl_ = new QComboBox;
   escapeControl_->setObjectName(QStringLiteral("escapeControl"));
   for (const std::string& item : MainWindowController::escapeItems()) escapeControl_->addItem(text(item));
   connect(escapeControl_, &QComboBox::activated, this, [this](int item) { controller_.changeEscape(item); });
-  layout->addWidget(escapeControl_, 0, Qt::AlignLeft);
-  layout->addWidget(note(QStringLiteral(
-      "Option is offered but not recommended: macOS already uses ⌥-click on the red dot to close every window of "
-      "an app, which would leave it running with nothing on screen.")));
-  addSeparator(layout);
+  layout.add(escapeControl_, Qt::AlignLeft, aboveNote);
+  layout.add(note(QStringLiteral(
+                 "Option is offered but not recommended: macOS already uses ⌥-click on the red dot to close every "
+                 "window of an app, which would leave it running with nothing on screen.")),
+             {}, aroundSeparator);
+  layout.addSeparator(aroundSeparator);
 
   loginItemBox_ = new QCheckBox;
   loginItemBox_->setObjectName(QStringLiteral("loginItemBox"));
   connect(loginItemBox_, &QCheckBox::clicked, this, [this](bool ticked) { controller_.toggleLoginItem(ticked); });
-  layout->addWidget(loginItemBox_, 0, Qt::AlignLeft);
-  layout->addWidget(
+  layout.add(loginItemBox_, Qt::AlignLeft, aboveNote);
+  layout.add(
       note(QStringLiteral("Without this, Dowsel has to be opened from the Applications folder after every restart.")));
-  layout->addStretch();
+  layout.addStretch();
   return scrollable(page);
 }
 
@@ -185,7 +209,7 @@ QHBoxLayout* SettingsWindow::buttonRow(const std::string& tab, std::size_t first
   auto* row = new QHBoxLayout;
   row->setSpacing(spacing);
   for (std::size_t i = first; i < last; ++i) {
-    const std::string title = buttons.at(i).title;
+    const MainWindowController::Button& shown = buttons.at(i);
     QAbstractButton* button = nullptr;
     if (style == ButtonStyle::link) {
       // A tool button: a push button would be at least as wide as the style's smallest push button.
@@ -199,21 +223,21 @@ QHBoxLayout* SettingsWindow::buttonRow(const std::string& tab, std::size_t first
     } else {
       button = new QPushButton;
     }
-    button->setText(text(title));
+    button->setText(titleText(shown.title));
     button->setObjectName(text(tab) + QStringLiteral("Button%1").arg(i));
-    connect(button, &QAbstractButton::clicked, this, [this, tab, title] {
-      if (const auto found = buttonTitled(controller_, tab, title)) found->action();
-    });
-    buttons_.push_back({tab, title, button});
+    connect(button, &QAbstractButton::clicked, this, [action = shown.action] { action(); });
+    buttons_.push_back({tab, i, button});
     row->addWidget(button);
   }
   return row;
 }
 
 void SettingsWindow::redrawButtons() {
+  std::map<std::string, std::vector<MainWindowController::Button>> tabs;
   for (const TabButton& button : buttons_) {
-    const auto found = buttonTitled(controller_, button.tab, button.title);
-    button.widget->setEnabled(found && found->enabled);
+    auto listed = tabs.try_emplace(button.tab).first;
+    if (listed->second.empty()) listed->second = controller_.buttons(button.tab);
+    button.widget->setEnabled(listed->second.at(button.index).enabled);
   }
 }
 

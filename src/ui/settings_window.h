@@ -45,9 +45,10 @@ class SettingsWindow final : public QWidget, public SettingsWindowView {
     QLabel* detail;
   };
   enum class ButtonStyle { push, link };
+  // A button is the controller's button at this place in the tab's list, whatever its title.
   struct TabButton {
     std::string tab;
-    std::string title;
+    std::size_t index;
     QAbstractButton* widget;
   };
 
@@ -62,8 +63,8 @@ class SettingsWindow final : public QWidget, public SettingsWindowView {
   void redrawHelp();
   void redrawButtons();
 
-  // A row of the tab's buttons `first` up to `last` (as the controller lists them); a click runs the action
-  // of the controller's button with that title.
+  // A row of the tab's buttons `first` up to `last` (as the controller lists them); a click runs that button's
+  // action, wired when the row is built.
   QHBoxLayout* buttonRow(const std::string& tab, std::size_t first, std::size_t last, int spacing, ButtonStyle style);
   void saveFrame() const;
 

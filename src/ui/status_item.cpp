@@ -1,10 +1,10 @@
 #include "ui/status_item.h"
 
-#include <QApplication>
 #include <QCursor>
+#include <QImage>
 #include <QPainter>
-#include <QPalette>
 #include <QPixmap>
+#include <algorithm>
 #include <string>
 
 #include "ui/layout.h"
@@ -14,34 +14,58 @@ namespace dowsel::ui {
 namespace {
 
 constexpr int iconPoints = 18;
+const QColor shapeColour(0x1f, 0x7f, 0x8b);
+
+// The shape in one colour.
+QImage tinted(const QImage& shape, const QColor& colour) {
+  QImage image = shape.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&image);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+  painter.fillRect(image.rect(), colour);
+  return image;
+}
+
+// What macOS calls a template image: only its shape counts, and the menu bar colours it to stand out. A tray
+// shows it as it is, on a panel of any colour: so the shape is drawn in the program's deep teal, which stands out
+// on light panels, inside a light rim, which stands out on dark ones. A filled dot still reads as filled on both.
+QPixmap onAnyPanel(const QImage& shape) {
+  const int rim = std::max(1, shape.width() / iconPoints);
+  const QImage light = tinted(shape, QColor(255, 255, 255, 230));
+  QImage drawn(shape.size(), QImage::Format_ARGB32_Premultiplied);
+  drawn.fill(Qt::transparent);
+  QPainter painter(&drawn);
+  for (int dx = -rim; dx <= rim; ++dx) {
+    for (int dy = -rim; dy <= rim; ++dy) painter.drawImage(dx, dy, light);
+  }
+  painter.drawImage(0, 0, tinted(shape, shapeColour));
+  painter.end();
+  return QPixmap::fromImage(drawn);
+}
 
 // The template image at 18 × 18 and its @2x twin beside it for dense screens; none when the file will not load.
 QIcon templateImage(const std::string& path) {
   const QString file = text(path);
-  const QPixmap image(file);
+  const QImage image(file);
   if (image.isNull()) return {};
-  QIcon icon(image);
-  const QPixmap twin(QString(file).insert(file.lastIndexOf(QLatin1Char('.')), QStringLiteral("@2x")));
-  if (!twin.isNull()) icon.addPixmap(twin);
-  // What macOS calls a template image: only its shape counts, the system colours it.
-  icon.setIsMask(true);
+  QIcon icon(onAnyPanel(image));
+  const QImage twin(QString(file).insert(file.lastIndexOf(QLatin1Char('.')), QStringLiteral("@2x")));
+  if (!twin.isNull()) icon.addPixmap(onAnyPanel(twin));
   return icon;
 }
 
 QIcon glyph(const QString& title) {
   QIcon icon;
   for (const int scale : {1, 2}) {
-    QPixmap pixmap(iconPoints * scale, iconPoints * scale);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
+    QImage shape(iconPoints * scale, iconPoints * scale, QImage::Format_ARGB32_Premultiplied);
+    shape.fill(Qt::transparent);
+    QPainter painter(&shape);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(systemFont(14 * scale));
-    painter.setPen(QApplication::palette().color(QPalette::WindowText));
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, title);
+    painter.setPen(Qt::black);
+    painter.drawText(shape.rect(), Qt::AlignCenter, title);
     painter.end();
-    icon.addPixmap(pixmap);
+    icon.addPixmap(onAnyPanel(shape));
   }
-  icon.setIsMask(true);
   return icon;
 }
 

@@ -1,7 +1,6 @@
 #include "ui/status_menu.h"
 
 #include <QAction>
-#include <QKeySequence>
 #include <QMenu>
 #include <vector>
 
@@ -22,17 +21,15 @@ void fill(QMenu& menu, const std::vector<MenuRow>& rows) {
       continue;
     }
     if (!row.submenu.empty()) {
-      fill(*menu.addMenu(text(row.title)), row.submenu);
+      fill(*menu.addMenu(titleText(row.title)), row.submenu);
       continue;
     }
-    QAction* action = menu.addAction(text(row.title));
+    QAction* action = menu.addAction(titleText(row.title));
     // A check mark only where there is one: an unticked checkable action would draw an empty box.
     action->setCheckable(row.checked);
     action->setChecked(row.checked);
     action->setEnabled(row.enabled);
-    // Ctrl is the Command key on macOS.
-    if (!row.keyEquivalent.empty())
-      action->setShortcut(QKeySequence(QStringLiteral("Ctrl+") + text(row.keyEquivalent)));
+    if (!row.keyEquivalent.empty()) action->setShortcut(shortcut(row.keyEquivalent));
     if (row.action) QObject::connect(action, &QAction::triggered, &menu, [run = row.action] { run(); });
   }
 }

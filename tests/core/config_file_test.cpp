@@ -199,6 +199,7 @@ class CountingFolders final : public platform::FileSystem {
   std::string autostartDirectory() const override { return inner_.autostartDirectory(); }
   std::optional<std::string> readFile(const std::string& path) const override { return inner_.readFile(path); }
   bool fileExists(const std::string& path) const override { return inner_.fileExists(path); }
+  bool itemExists(const std::string& path) const override { return inner_.itemExists(path); }
   bool createDirectory(const std::string& path) override { return inner_.createDirectory(path); }
   bool writeAtomically(const std::string& path, std::string_view contents) override {
     return inner_.writeAtomically(path, contents);
@@ -417,13 +418,19 @@ TEST_F(ConfigFile, TemplateLeavesAnyExistingFileAlone) {
   platform.files.removeFile(Config::path());
   platform.files.createDirectory(Config::path());
   EXPECT_FALSE(Config::writeTemplateIfMissing());
+
+  // A link that leads nowhere is the user's too: nothing is written through it.
+  std::filesystem::remove(Config::path());
+  std::filesystem::create_symlink(platform.home / "nowhere/config.txt", Config::path());
+  EXPECT_FALSE(Config::writeTemplateIfMissing());
+  EXPECT_FALSE(std::filesystem::exists(platform.home / "nowhere"));
 }
 
-TEST_F(ConfigFile, WriteFailuresAreSilent) {
-  // A file where the settings folder should be: neither can be written, and nothing throws.
+TEST_F(ConfigFile, WriteFailuresThrowNothing) {
+  // A file where the settings folder should be: neither can be written; a save says so.
   platform.files.createDirectory(platform.home / ".config");
   platform.files.writeAtomically(Config::directory(), "in the way");
-  Config().save();
+  EXPECT_FALSE(Config().save());
   EXPECT_TRUE(Config::writeTemplateIfMissing());
   EXPECT_EQ(Config::load(), Config());
 }

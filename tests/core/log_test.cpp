@@ -66,6 +66,42 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LineShape,
                                                      "12:34:56.789  → QUITTING Café — ✓\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct ValueCase {
+  const char* name;
+  std::string text;
+  const char* expected;  // after the timestamp
+  friend void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LoggedValue : public LogTest, public ::testing::WithParamInterface<ValueCase> {};
+
+// A value holding a line break would otherwise write a second line that looks like one of the program's own.
+TEST_P(LoggedValue, NeverStartsALineOfItsOwn) {
+  auto log = makeLog();
+  log->write(GetParam().text, true);
+  log->detail(GetParam().text);
+  log->flush();
+  const std::string expected =
+      std::string("12:34:56.789  ") + GetParam().expected + "\n" + std::string(14, ' ') + GetParam().expected + "\n";
+  EXPECT_EQ(platform.console.text(), expected);
+  EXPECT_EQ(fileText(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ControlCharacters, LoggedValue,
+    ::testing::Values(ValueCase{"forgedLine", "version 1.0\n12:00:00.000  → QUITTING Mail — terminate() returned true",
+                                "version 1.0\\n12:00:00.000  → QUITTING Mail — terminate() returned true"},
+                      ValueCase{"returnAndTab", "a\r\nb\tc", "a\\r\\nb\\tc"},
+                      ValueCase{"otherC0", std::string("nul\0esc\x1b[2Jbell\a", 16),
+                                "nul\\u{00}esc\\u{1B}[2Jbell\\u{07}"},
+                      ValueCase{"delete", "x\x7fy", "x\\u{7F}y"},
+                      ValueCase{"c1", "next\u0085line csi\u009b", "next\\u{85}line csi\\u{9B}"},
+                      ValueCase{"separators", "a\u2028b\u2029c", "a\\u{2028}b\\u{2029}c"},
+                      ValueCase{"notUtf8", "caf\xe9 \xe2\x80", "caf\\x{E9} \\x{E2}\\x{80}"},
+                      ValueCase{"ordinaryText", "Tom & Jerry — “Draft” … \\n ⌘W ← → café 日本 🎉 \u00a0",
+                                "Tom & Jerry — “Draft” … \\n ⌘W ← → café 日本 🎉 \u00a0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(LogTest, TimestampIsTheTimeOfTheCall) {
   auto log = makeLog();
   log->write("first", true);
@@ -146,6 +182,59 @@ TEST_F(LogTest, FileThatIsThereButCannotBeOpenedIsNotTriedAgain) {
 
   EXPECT_EQ(fileText(), "");
   EXPECT_EQ(platform.console.text(), "one\ntwo\n");
+}
+
+// The host's files, except that a write of a line holding "FULL" stops halfway and fails, as on a full disk.
+class FillingFiles final : public platform::FileSystem {
+ public:
+  explicit FillingFiles(platform::FileSystem& files) : files_(files) {}
+
+  std::string homeDirectory() const override { return files_.homeDirectory(); }
+  std::string applicationSupportDirectory() const override { return files_.applicationSupportDirectory(); }
+  std::string logsDirectory() override { return files_.logsDirectory(); }
+  std::string autostartDirectory() const override { return files_.autostartDirectory(); }
+  std::optional<std::string> readFile(const std::string& p) const override { return files_.readFile(p); }
+  bool fileExists(const std::string& p) const override { return files_.fileExists(p); }
+  bool itemExists(const std::string& p) const override { return files_.itemExists(p); }
+  bool createDirectory(const std::string& p) override { return files_.createDirectory(p); }
+  bool writeAtomically(const std::string& p, std::string_view contents) override {
+    return files_.writeAtomically(p, contents);
+  }
+  bool createEmptyFile(const std::string& p) override { return files_.createEmptyFile(p); }
+  bool removeFile(const std::string& p) override { return files_.removeFile(p); }
+  std::unique_ptr<platform::AppendHandle> fileHandleForWriting(const std::string& p) override {
+    auto handle = files_.fileHandleForWriting(p);
+    return handle ? std::make_unique<Handle>(std::move(handle)) : nullptr;
+  }
+
+ private:
+  class Handle final : public platform::AppendHandle {
+   public:
+    explicit Handle(std::unique_ptr<platform::AppendHandle> handle) : handle_(std::move(handle)) {}
+    bool write(std::string_view bytes) override {
+      if (bytes.find("FULL") == std::string_view::npos) return handle_->write(bytes);
+      handle_->write(bytes.substr(0, bytes.size() / 2));
+      return false;
+    }
+    bool close() override { return handle_->close(); }
+
+   private:
+    std::unique_ptr<platform::AppendHandle> handle_;
+  };
+
+  platform::FileSystem& files_;
+};
+
+TEST_F(LogTest, ALineAfterAFailedWriteStartsOnANewLine) {
+  FillingFiles files(platform.files);
+  Log log(platform.clock, files, platform.console, path);
+  log.write("before", false);
+  log.write("disk FULL here", false);
+  log.write("after", false);
+  log.write("and on", false);
+  log.flush();
+  EXPECT_EQ(fileText(), "before\ndisk FU\nafter\nand on\n");
+  EXPECT_EQ(platform.console.text(), "before\ndisk FULL here\nafter\nand on\n");
 }
 
 TEST_F(LogTest, DestroyingTheLogWritesWhatWasQueued) {

@@ -195,6 +195,26 @@ TEST_F(DowselSimProgram, ALogDeletedWhileDowselRunsStartsAfreshWithTheNextLine) 
   EXPECT_TRUE(o.out.ends_with("\n09:00:01.500  now watching X\n")) << o.out;
 }
 
+// A device, a folder or a file too large for a script is refused, not read without end.
+TEST_F(DowselSimProgram, AScriptThatIsNoPlainSmallFileIsRefused) {
+  fs::create_directory(dir_ / "folder.dsim");
+  writeFile(dir_ / "large.dsim", std::string(1024 * 1024 + 1, '#'));
+  const struct {
+    const char* file;
+    const char* message;
+  } cases[] = {
+      {"/dev/zero", "dowsel-sim: /dev/zero is not a regular file (a device or a pipe?), not a session script\n"},
+      {"folder.dsim", "dowsel-sim: folder.dsim is a folder, not a session script\n"},
+      {"large.dsim", "dowsel-sim: large.dsim is larger than 1 MB, too large for a session script\n"},
+      {"missing.dsim", "dowsel-sim: cannot read missing.dsim: No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = run(std::string("run ") + c.file, "");
+    EXPECT_EQ(o.status, 1) << c.file;
+    EXPECT_EQ(o.err, c.message) << c.file;
+  }
+}
+
 TEST_F(DowselSimProgram, AnythingElseExitsWithOne) {
   EXPECT_EQ(run("run missing.dsim", "").status, 1);
   EXPECT_EQ(run("", "").status, 1);

@@ -59,18 +59,22 @@ class ScopedVariables {
 
 TEST(PosixEnvironment, ReadsHomeAndTheXdgFolders) {
   {
-    ScopedVariables set({{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "/cfg"}, {"XDG_STATE_HOME", "/state"}});
+    ScopedVariables set(
+        {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "/cfg"}, {"XDG_STATE_HOME", "/state"}, {"XDG_CACHE_HOME", "/cache"}});
     const auto environment = Environment::fromProcess();
     EXPECT_EQ(environment.home, "/home/u");
     EXPECT_EQ(environment.xdgConfigHome, "/cfg");
     EXPECT_EQ(environment.xdgStateHome, "/state");
+    EXPECT_EQ(environment.xdgCacheHome, "/cache");
   }
   {
     // Empty and relative folders count as unset.
-    ScopedVariables set({{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", ""}, {"XDG_STATE_HOME", "state"}});
+    ScopedVariables set(
+        {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", ""}, {"XDG_STATE_HOME", "state"}, {"XDG_CACHE_HOME", ""}});
     const auto environment = Environment::fromProcess();
     EXPECT_EQ(environment.xdgConfigHome, std::nullopt);
     EXPECT_EQ(environment.xdgStateHome, std::nullopt);
+    EXPECT_EQ(environment.xdgCacheHome, std::nullopt);
   }
   {
     ScopedVariables set({{"HOME", ""}, {"XDG_CONFIG_HOME", nullptr}});
@@ -206,6 +210,29 @@ TEST_F(PosixFiles, WriteThroughALinkLoopFailsAndChangesNothing) {
   EXPECT_EQ(linkTarget(home / "a"), "b");
   EXPECT_EQ(linkTarget(home / "b"), "a");
   EXPECT_EQ(everything(), (std::set<std::string>{"a", "b"}));
+}
+
+// The folders hold the settings and the log, the new log file window titles: others may not read them.
+TEST_F(PosixFiles, WhatIsCreatedIsTheUsersAlone) {
+  const auto mode = [](const std::string& path) {
+    return std::filesystem::status(path).permissions() & std::filesystem::perms::all;
+  };
+  using std::filesystem::perms;
+  ASSERT_TRUE(files.createDirectory(home / "made/inner"));
+  EXPECT_EQ(mode(home / "made"), perms::owner_all);
+  EXPECT_EQ(mode(home / "made/inner"), perms::owner_all);
+  ASSERT_TRUE(files.createEmptyFile(home / "made/log"));
+  EXPECT_EQ(mode(home / "made/log"), perms::owner_read | perms::owner_write);
+  const std::string logs = files.logsDirectory();
+  EXPECT_EQ(mode(logs), perms::owner_all);
+}
+
+TEST_F(PosixFiles, AnItemIsAnythingThereALinkThatLeadsNowhereIncluded) {
+  EXPECT_FALSE(files.itemExists(home / "link"));
+  std::filesystem::create_symlink(home / "nowhere", home / "link");
+  EXPECT_TRUE(files.itemExists(home / "link"));
+  EXPECT_FALSE(files.fileExists(home / "link"));
+  EXPECT_TRUE(files.itemExists(home.path()));
 }
 
 TEST_F(PosixFiles, CreateDirectoryMakesIntermediates) {

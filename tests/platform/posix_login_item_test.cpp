@@ -22,7 +22,7 @@ TEST_F(AutostartEntry, RegisteringWritesTheDesktopEntry) {
   EXPECT_EQ(item.registerMainApp(), std::nullopt);
   const std::string expected =
       "[Desktop Entry]\nType=Application\nName=Dowsel\nComment=Quits an app when you close its last window\n"
-      "Exec=/opt/dowsel/bin/dowsel\nIcon=dowsel\nTerminal=false\n";
+      "TryExec=/opt/dowsel/bin/dowsel\nExec=/opt/dowsel/bin/dowsel\nIcon=dowsel\nTerminal=false\n";
   EXPECT_EQ(files.readFile(home / ".config/autostart/dowsel.desktop"), expected);
   EXPECT_EQ(item.registerMainApp(), std::nullopt);  // again: replaced, not duplicated
   EXPECT_EQ(files.readFile(home / ".config/autostart/dowsel.desktop"), expected);
@@ -100,26 +100,37 @@ INSTANTIATE_TEST_SUITE_P(
 struct ExecCase {
   const char* path;
   const char* exec;
+  const char* tryExec;  // a plain path: escaped, never quoted, no field codes
 
   friend void PrintTo(const ExecCase& c, std::ostream* os) { *os << ::testing::PrintToString(std::string(c.path)); }
 };
 
 class ExecLine : public ::testing::TestWithParam<ExecCase> {};
 
-TEST_P(ExecLine, QuotesAndEscapesThePath) {
-  const std::string entry = AutostartLoginItem::desktopEntry(GetParam().path);
-  const auto exec = entry.find("\nExec=") + 1;
-  EXPECT_EQ(entry.substr(exec, entry.find('\n', exec) - exec), std::string("Exec=") + GetParam().exec);
+std::string line(const std::string& entry, const std::string& key) {
+  const auto start = entry.find("\n" + key + "=") + 1;
+  return entry.substr(start, entry.find('\n', start) - start);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, ExecLine,
-                         ::testing::Values(ExecCase{"/usr/bin/dowsel", "/usr/bin/dowsel"},
-                                           ExecCase{"/opt/My Apps/dowsel", R"("/opt/My Apps/dowsel")"},
-                                           ExecCase{"/opt/100%/dowsel", "/opt/100%%/dowsel"},
-                                           ExecCase{"/opt/a$b/dowsel", R"("/opt/a\\$b/dowsel")"},
-                                           ExecCase{R"(/opt/a\b/dowsel)", R"("/opt/a\\\\b/dowsel")"},
-                                           ExecCase{R"(/opt/"x"/dowsel)", R"("/opt/\\"x\\"/dowsel")"},
-                                           ExecCase{"/opt/a\tb/dowsel", R"("/opt/a\tb/dowsel")"}));
+TEST_P(ExecLine, QuotesAndEscapesThePath) {
+  EXPECT_EQ(line(AutostartLoginItem::desktopEntry(GetParam().path), "Exec"), std::string("Exec=") + GetParam().exec);
+}
+
+// A login after the program was removed starts nothing.
+TEST_P(ExecLine, TryExecNamesTheSameProgram) {
+  EXPECT_EQ(line(AutostartLoginItem::desktopEntry(GetParam().path), "TryExec"),
+            std::string("TryExec=") + GetParam().tryExec);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ExecLine,
+    ::testing::Values(ExecCase{"/usr/bin/dowsel", "/usr/bin/dowsel", "/usr/bin/dowsel"},
+                      ExecCase{"/opt/My Apps/dowsel", R"("/opt/My Apps/dowsel")", "/opt/My Apps/dowsel"},
+                      ExecCase{"/opt/100%/dowsel", "/opt/100%%/dowsel", "/opt/100%/dowsel"},
+                      ExecCase{"/opt/a$b/dowsel", R"("/opt/a\\$b/dowsel")", "/opt/a$b/dowsel"},
+                      ExecCase{R"(/opt/a\b/dowsel)", R"("/opt/a\\\\b/dowsel")", R"(/opt/a\\b/dowsel)"},
+                      ExecCase{R"(/opt/"x"/dowsel)", R"("/opt/\\"x\\"/dowsel")", R"(/opt/"x"/dowsel)"},
+                      ExecCase{"/opt/a\tb/dowsel", R"("/opt/a\tb/dowsel")", R"(/opt/a\tb/dowsel)"}));
 
 }  // namespace
 }  // namespace dowsel::platform::posix

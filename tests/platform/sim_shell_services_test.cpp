@@ -155,7 +155,7 @@ struct AlertCase {
   const char* name;
   Alert alert;
   std::optional<std::string> answer;
-  std::size_t chosen;
+  std::optional<std::size_t> chosen;
   Lines traced;
   std::optional<std::string> problem;
 };
@@ -228,6 +228,18 @@ TEST_F(SimShellTest, AnAlertAnswerIsUsedOnce) {
   EXPECT_TRUE(desktop.takeProblem()) << "kept until taken";
 }
 
+TEST_F(SimShellTest, AnAlertEndedUnansweredHasNoAnswerOnce) {
+  Alerts& alerts = *desktop.platform().alerts;
+  desktop.setAlertAnswer("Later");
+  desktop.endNextAlertUnanswered();
+  EXPECT_EQ(alerts.runModal(update), std::nullopt);
+  EXPECT_EQ(alerts.runModal(update), 0u) << "the answer given before is gone too";
+  EXPECT_EQ(traced, (Lines{"alert: Dowsel 1.3 is available", "  You have 1.2.",
+                           "  [Open Changelog] [Later] → no answer", "alert: Dowsel 1.3 is available",
+                           "  You have 1.2.", "  [Open Changelog] [Later] → Open Changelog"}));
+  EXPECT_EQ(desktop.takeProblem(), std::nullopt);
+}
+
 TEST_F(SimShellTest, TheOpenPanelEndsAtOnceWithTheChoiceOnce) {
   OpenPanelRequest request;
   request.title = "Choose Apps";
@@ -239,8 +251,8 @@ TEST_F(SimShellTest, TheOpenPanelEndsAtOnceWithTheChoiceOnce) {
   };
 
   desktop.setOpenPanelChoice(std::vector<std::string>{"/Applications/Mail.app", "/Applications/My Notes.app"});
-  desktop.platform().openPanel->begin(request, complete);
-  desktop.platform().openPanel->begin(request, complete);
+  desktop.platform().openPanel->begin(request, nullptr, complete);
+  desktop.platform().openPanel->begin(request, nullptr, complete);
   EXPECT_EQ(traced,
             (Lines{"open panel: Choose Apps", "  chose /Applications/Mail.app", "  chose /Applications/My Notes.app",
                    "completion", "open panel: Choose Apps", "  cancelled", "completion"}));
@@ -451,7 +463,7 @@ TEST_F(SimSecondCopyTest, BringingItselfForwardMakesTheCopyFrontmost) {
     EXPECT_EQ(frontmost(), 78);
   });
   EXPECT_EQ(traced, Lines{"copy: activated"});
-  EXPECT_EQ(frontmost(), std::nullopt) << "the frontmost app has quit";
+  EXPECT_EQ(frontmost(), 501) << "the frontmost copy has quit: the app active before it comes forward";
 
   int launches = 0;
   desktop.runSecondCopy([&](const Platform& copy) {

@@ -1,3 +1,4 @@
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,49 @@ TEST_F(SimSnapshotTest, InjectedAnswersDoNotChangeWhatIsOnScreen) {
   desktop.overrideAttribute({Target::Kind::window, "a1", 0}, "AXTitle",
                             {AttributeOverride::Kind::value, axerror::success, std::string("Other")});
   EXPECT_EQ(desktop.snapshot().windows.at(0).title, "Untitled");
+}
+
+// Whoever draws the desktop hears of each change the snapshot shows, whoever makes it: the user, an app, the
+// program, or an app's own exit.
+TEST_F(SimSnapshotTest, EveryChangeOfWhatIsOnScreenIsAnnounced) {
+  desktop.addApplication(appSpec(501, "A"));
+  desktop.addApplication(appSpec(502, "B"));
+  desktop.openWindow(windowSpec("a1", 501));
+  desktop.openWindow(windowSpec("b1", 502));
+  const struct {
+    const char* change;
+    std::function<void()> make;
+  } changes[] = {
+      {"launch", [&] { desktop.addApplication(appSpec(503, "C")); }},
+      {"window", [&] { desktop.openWindow(windowSpec("a2", 501)); }},
+      {"raise", [&] { desktop.raiseWindow("a1"); }},
+      {"move",
+       [&] {
+         desktop.moveWindow("a1", {300, 300});
+       }},
+      {"resize",
+       [&] {
+         desktop.resizeWindow("a1", {400, 300});
+       }},
+      {"sheet", [&] { desktop.addSheet("a1"); }},
+      {"unsheet", [&] { desktop.removeSheet("a1"); }},
+      {"close", [&] { desktop.closeWindow("a2"); }},
+      {"activation", [&] { desktop.setFrontmost(502); }},
+      {"hang", [&] { desktop.setHung(502, true); }},
+      {"own policy", [&] { desktop.setOwnActivationPolicy(ActivationPolicy::regular); }},
+      {"the program's policy",
+       [&] { desktop.platform().application->setActivationPolicy(ActivationPolicy::accessory); }},
+      {"quit", [&] { desktop.quitApplication(502); }},
+  };
+  int heard = 0;
+  desktop.onChange([&heard] { ++heard; });
+  for (const auto& change : changes) {
+    const DesktopSnapshot before = desktop.snapshot();
+    heard = 0;
+    change.make();
+    EXPECT_NE(desktop.snapshot(), before) << change.change;
+    EXPECT_GE(heard, 1) << change.change;
+  }
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim_fixture.h"
@@ -87,6 +89,53 @@ TEST_F(SimTimeTest, FollowingRealTimeTheQueueRunsWhatTheClockHasReached) {
   desktop.runDue();
   EXPECT_EQ(ran, std::vector<std::string>{"later@3100000"}) << "a step sees the time it really runs at";
   EXPECT_EQ(desktop.nextDue(), std::nullopt);
+
+  desktop.detachScheduled();
+  queue().asyncAfter(Duration::seconds(1), step("detached"));
+  EXPECT_EQ(scheduled, 1) << "whoever was told may be gone";
+  wall.move(Duration::seconds(1));
+  desktop.runDue();
+  EXPECT_EQ(ran.back(), "detached@4100000") << "the clock still follows real time";
+}
+
+// A transfer's completion hands its result to the main queue from the thread it arrives on, while the main
+// thread runs what is due.
+TEST_F(SimTimeTest, StepsQueuedFromOtherThreadsRunOnTheMainThreadEachThreadsInItsOrder) {
+  constexpr int threads = 4;
+  constexpr int stepsEach = 2000;
+  HandClock wall;
+  std::atomic<int> told{0};
+  desktop.followRealTime(wall, [&] { told.fetch_add(1); });
+  const std::thread::id mainThread = std::this_thread::get_id();
+  std::vector<std::vector<int>> order(threads);
+  int elsewhere = 0;
+  std::atomic<int> finished{0};
+  std::vector<std::thread> senders;
+  for (int t = 0; t < threads; ++t) {
+    senders.emplace_back([&, t] {
+      for (int i = 0; i < stepsEach; ++i) {
+        const auto record = [&, t, i] {
+          if (std::this_thread::get_id() != mainThread) ++elsewhere;
+          order[t].push_back(i);
+        };
+        if (i % 2 == 0) {
+          queue().async(record);
+        } else {
+          queue().asyncAfter(Duration(), record);
+        }
+      }
+      finished.fetch_add(1);
+    });
+  }
+  while (finished.load() < threads) desktop.runDue();
+  for (std::thread& sender : senders) sender.join();
+  desktop.runDue();
+
+  EXPECT_EQ(elsewhere, 0);
+  EXPECT_EQ(told.load(), threads * stepsEach);
+  std::vector<int> expected(stepsEach);
+  for (int i = 0; i < stepsEach; ++i) expected[i] = i;
+  for (int t = 0; t < threads; ++t) EXPECT_EQ(order[t], expected) << "thread " << t;
 }
 
 TEST_F(SimTimeTest, FollowingRealTimeFasterTheClockRunsThatManyTimesAsFast) {

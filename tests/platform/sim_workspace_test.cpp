@@ -116,6 +116,34 @@ TEST_F(SimWorkspaceTest, FrontmostIsOnlyWhatWasSet) {
   EXPECT_EQ(workspace().frontmostApplication(), nullptr);
 }
 
+// As on macOS, the menu bar is never left without an app while one that was active runs on.
+TEST_F(SimWorkspaceTest, WhenTheFrontmostAppQuitsTheMostRecentlyActiveRegularAppComesForward) {
+  for (ProcessId pid : {501, 502, 503, 504}) desktop.addApplication(appSpec(pid, "App"));
+  AppSpec accessory = appSpec(505, "Accessory");
+  accessory.policy = ActivationPolicy::accessory;
+  desktop.addApplication(accessory);
+  desktop.openWindow(windowSpec("w", 503));
+  desktop.setFrontmost(502);
+  desktop.setFrontmost(501);
+  desktop.raiseWindow("w");
+  desktop.setFrontmost(505);
+  desktop.setFrontmost(501);
+  const auto front = [this]() -> std::optional<ProcessId> {
+    const auto app = workspace().frontmostApplication();
+    return app ? std::optional(app->processIdentifier()) : std::nullopt;
+  };
+
+  desktop.quitApplication(502);
+  EXPECT_EQ(front(), 501) << "an app in the back quitting changes nothing";
+  desktop.quitApplication(501);
+  EXPECT_EQ(front(), 503) << "the accessory app is passed over, the raise counts as an activation";
+  desktop.quitApplication(503);
+  EXPECT_EQ(front(), std::nullopt) << "504 has never been active";
+  desktop.setFrontmost(504);
+  desktop.quitApplication(504);
+  EXPECT_EQ(front(), std::nullopt);
+}
+
 // Windows open in front of all others; a raise brings one forward, an activation all of an app's, in their order.
 TEST_F(SimWorkspaceTest, TheWindowServerListsWindowsFrontToBack) {
   desktop.addApplication(appSpec(501, "A"));

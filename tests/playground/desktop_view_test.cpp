@@ -181,6 +181,27 @@ TEST(DesktopView, DowselsItemOpensItsMenuUnseenByGlobalMonitors) {
   EXPECT_EQ(stage.delivered().size(), 1u);
 }
 
+// The frontmost app's name opens its menu; while that app is Dowsel (its settings window is open), the menu is
+// the program's main menu, which the view does not know: it asks for it.
+TEST(DesktopView, DowselsNameInTheMenuBarOpensTheProgramsMainMenu) {
+  Stage stage({1920, 1080});
+  QSignalSpy mainMenu(&stage.view, &DesktopView::openDowselMainMenu);
+  const Rect name = appMenuRect();
+  const QPointF onName{name.origin.x + 10, name.origin.y + 10};
+  stage.desktop.setFrontmost(501);
+  stage.view.refresh();
+  stage.press(onName);
+  EXPECT_EQ(mainMenu.count(), 0);
+
+  stage.desktop.setOwnActivationPolicy(platform::ActivationPolicy::regular);
+  stage.desktop.setFrontmost(Desktop::ownPID);
+  stage.view.refresh();
+  stage.press(onName);
+  ASSERT_EQ(mainMenu.count(), 1);
+  EXPECT_EQ(mainMenu.at(0).at(0).toPoint(),
+            stage.view.mapToGlobal(QPoint(static_cast<int>(name.origin.x), static_cast<int>(name.size.height))));
+}
+
 TEST(DesktopView, ADockIconActivatesItsApp) {
   Stage stage({1920, 1080});
   stage.open("a1", 501, {{100, 100}, {400, 300}});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QScrollBar>
 #include <memory>
 #include <string>
 #include <thread>
@@ -34,6 +35,15 @@ TEST(LogView, WholeLinesShowOnceTheirLineFeedHasCome) {
     view.append(step.bytes);
     EXPECT_EQ(shown(view), step.shows) << step.bytes;
   }
+}
+
+TEST(LogView, ALongLineWrapsInsteadOfRunningOffTheRightEdge) {
+  LogView view;
+  view.resize(300, 200);
+  view.show();
+  view.append(std::string(200, 'x') + " " + std::string(100, 'y') + "\n");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
 }
 
 TEST(LogView, TheStreamPassesEverythingOnAndHandsItToTheViewOnTheGuiThread) {

@@ -4,7 +4,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QImage>
 #include <QPushButton>
+#include <QSignalSpy>
 
 #include "sim_session.h"
 
@@ -62,14 +65,42 @@ TEST_F(PlaygroundTest, ThePanelLaunchesHangsOpensAndQuitsTheChosenApp) {
   EXPECT_EQ(panel(), "launch unticked");
 }
 
-TEST_F(PlaygroundTest, ThePanelFollowsChangesMadeElsewhere) {
+// Nothing but the change itself: the apps launched at start, the program's own policy as its settings window
+// opens and closes, an app's own exit.
+TEST_F(PlaygroundTest, TheViewAndThePanelFollowEveryChangeOfTheDesktopOnceBackInTheEventLoop) {
+  QSignalSpy redrawn(&playground.desktopView(), &DesktopView::desktopChanged);
   choose("Calculator");
   playground.apps().launchAll();
-  playground.desktopView().refresh();
-  EXPECT_EQ(panel(), "quit newWindow hung unticked");
   desktop.setHung(504, true);
-  playground.desktopView().refresh();
+  QCoreApplication::processEvents();
   EXPECT_EQ(panel(), "quit newWindow hung ticked");
+  EXPECT_EQ(redrawn.count(), 1) << "many changes, one redraw";
+
+  for (const auto policy : {platform::ActivationPolicy::regular, platform::ActivationPolicy::accessory}) {
+    desktop.platform().application->setActivationPolicy(policy);
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(redrawn.count(), 3);
+  desktop.quitApplication(504);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(panel(), "launch unticked");
+}
+
+// The simulated screen fills its part of the window, at the window's first size and after a resize: no band of
+// the view's own background shows round it.
+TEST_F(PlaygroundTest, TheScreenFillsItsArea) {
+  for (const QSize size : {playground.fittingSize(QSize(1600, 1000)), QSize(1500, 700), QSize(1000, 1000)}) {
+    playground.resize(size);
+    playground.show();
+    QCoreApplication::processEvents();
+    DesktopView& view = playground.desktopView();
+    EXPECT_NEAR(view.width() * 9.0 / 16, view.height(), 1.0) << size.width() << "×" << size.height();
+    EXPECT_TRUE(playground.rect().contains(playground.log().geometry())) << "the log below it, whole";
+    const QImage drawn = view.grab().toImage();
+    for (const QPoint corner : {QPoint(0, 0), QPoint(drawn.width() - 1, drawn.height() - 1)}) {
+      EXPECT_NE(drawn.pixelColor(corner), QColor(30, 30, 30)) << size.width() << "×" << size.height();
+    }
+  }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 
-// Qt's event loop and network services want one application object for the whole run.
+// Qt's event loop, network services, alerts and dialogs want one application object for the whole run.
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  QCoreApplication application(argc, argv);
+  // Listing the tests at build time runs this too, before ctest has set the environment.
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
   return RUN_ALL_TESTS();
 }

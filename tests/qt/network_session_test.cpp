@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QSslCertificate>
 #include <QSslKey>
+#include <QTimer>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -109,6 +110,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"AnHttpErrorStatusIsAReplyNotAFailure",
              [](QTcpSocket& c, const ReceivedRequest&) { reply(c, "404 Not Found", R"({"error": "none here"})"); },
              "/api/latest", replied(404, R"({"error": "none here"})")},
+        Case{"AForbiddenStatusIsAReplyToo",
+             [](QTcpSocket& c, const ReceivedRequest&) { reply(c, "403 Forbidden", "not for you"); }, "/",
+             replied(403, "not for you")},
+        Case{"AProxyAuthenticationStatusIsAReplyToo",
+             [](QTcpSocket& c, const ReceivedRequest&) { reply(c, "407 Proxy Authentication Required", "who"); }, "/",
+             replied(407, "who")},
+        Case{"AnAuthenticationStatusIsAReplyToo",
+             [](QTcpSocket& c, const ReceivedRequest&) {
+               reply(c, "401 Unauthorized", "who", {"WWW-Authenticate: Basic realm=\"x\""});
+             },
+             "/", replied(401, "who")},
         Case{"AServerErrorIsAReplyToo",
              [](QTcpSocket& c, const ReceivedRequest&) { reply(c, "503 Service Unavailable", "down"); }, "/",
              replied(503, "down")},
@@ -193,6 +205,53 @@ TEST(NetworkSessionTest, AServerThatNeverAnswersTimesOutAfterTheRequestsTimeOut)
   EXPECT_LT(clock.elapsed(), 5000);
 }
 
+// Every 0.2 s one more byte of a body that would take 20 s: never silent for long, so only a deadline ends it.
+void trickle(QTcpSocket& c, const ReceivedRequest&) {
+  c.write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n");
+  auto* drip = new QTimer(&c);
+  QObject::connect(drip, &QTimer::timeout, &c, [&c] { c.write("x"); });
+  drip->start(200);
+}
+
+TEST(NetworkSessionTest, AServerThatTricklesTimesOutAtTheDeadline) {
+  LocalHttpServer server(trickle);
+  NetworkSession session(Duration::seconds(1));
+  QElapsedTimer clock;
+  clock.start();
+  const Outcome outcome = run(session, requestFor(server.url("/"), Duration::seconds(20)));
+  ASSERT_TRUE(outcome.result) << "no completion";
+  EXPECT_THAT(*outcome.result, failed(Eq("The request timed out.")));
+  EXPECT_GE(clock.elapsed(), 950);
+  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_TRUE(runEventsUntil([&] { return server.hangUps() == 1; })) << "the connection stayed open";
+}
+
+// Plain http reaches only this machine: a redirect must not send it to another host, even one that is this
+// machine under another name, as here.
+TEST(NetworkSessionTest, APlainRedirectToAnotherHostIsNotFollowed) {
+  LocalHttpServer server([&server](QTcpSocket& c, const ReceivedRequest& request) {
+    if (request.path() == "/old") return reply(c, "302 Found", "", {"Location: " + server.url("/new")});
+    reply(c, "200 OK", body);
+  });
+  NetworkSession session;
+  const Outcome outcome = run(session, requestFor("http://localhost:" + std::to_string(server.port()) + "/old"));
+  ASSERT_TRUE(outcome.result) << "no completion";
+  EXPECT_THAT(*outcome.result, failed(Eq("The server redirected to an unencrypted address.")));
+  EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST(NetworkSessionTest, APlainRedirectToAnotherPortOfTheSameHostIsFollowed) {
+  LocalHttpServer target([](QTcpSocket& c, const ReceivedRequest&) { reply(c, "200 OK", body); });
+  LocalHttpServer server([&target](QTcpSocket& c, const ReceivedRequest&) {
+    reply(c, "302 Found", "", {"Location: " + target.url("/api/latest")});
+  });
+  NetworkSession session;
+  const Outcome outcome = run(session, requestFor(server.url("/api/latest")));
+  ASSERT_TRUE(outcome.result) << "no completion";
+  EXPECT_THAT(*outcome.result, replied(200, body));
+  EXPECT_EQ(target.requests().size(), 1u);
+}
+
 TEST(NetworkSessionTest, AClosedPortIsAFailure) {
   NetworkSession session;
   const Outcome outcome = run(session, requestFor("http://127.0.0.1:" + std::to_string(closedPort()) + "/"));
@@ -212,6 +271,24 @@ TEST(NetworkSessionTest, ATaskStillRunningWhenTheSessionGoesEndsThenAsAFailure) 
   QCoreApplication::processEvents();
   ASSERT_EQ(results.size(), 1u);
   EXPECT_THAT(results[0], failed(Not(AnyOf(IsEmpty(), Eq("The request timed out.")))));
+}
+
+// The program's end: once the session is invalidated, every completion has run and none is still to come.
+TEST(NetworkSessionTest, InvalidatedTheSessionEndsWhatIsInFlightAtOnceAndStartsNothingMore) {
+  LocalHttpServer server(holdOpen);
+  NetworkSession session;
+  std::vector<URLTaskResult> results;
+  session.dataTask(requestFor(server.url("/")), [&](URLTaskResult result) { results.push_back(result); });
+  ASSERT_TRUE(runEventsUntil([&] { return server.requests().size() == 1; }));
+  session.invalidateAndCancel();
+  ASSERT_EQ(results.size(), 1u) << "inside the call";
+  EXPECT_THAT(results[0], failed(Eq("cancelled")));
+  session.dataTask(requestFor(server.url("/")), [&](URLTaskResult result) { results.push_back(result); });
+  ASSERT_EQ(results.size(), 2u) << "inside dataTask";
+  EXPECT_THAT(results[1], failed(Eq("cancelled")));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(results.size(), 2u);
 }
 
 // Over TLS, with a server certificate for 127.0.0.1 signed by the tests' own authority.
@@ -255,6 +332,18 @@ TEST_F(NetworkSessionTlsTest, ATrustedServerIsRead) {
   LocalHttpServer server([](QTcpSocket& c, const ReceivedRequest&) { reply(c, "200 OK", body); },
                          serverConfiguration());
   const Outcome outcome = run(session, requestFor(server.url("/")));
+  ASSERT_TRUE(outcome.result) << "no completion";
+  EXPECT_THAT(*outcome.result, replied(200, body));
+}
+
+TEST_F(NetworkSessionTlsTest, ARedirectFromHttpToHttpsIsFollowedAnywhere) {
+  trustTheTestAuthority();
+  LocalHttpServer secure([](QTcpSocket& c, const ReceivedRequest&) { reply(c, "200 OK", body); },
+                         serverConfiguration());
+  LocalHttpServer plain([&secure](QTcpSocket& c, const ReceivedRequest&) {
+    reply(c, "302 Found", "", {"Location: " + secure.url("/api/latest")});
+  });
+  const Outcome outcome = run(session, requestFor("http://localhost:" + std::to_string(plain.port()) + "/"));
   ASSERT_TRUE(outcome.result) << "no completion";
   EXPECT_THAT(*outcome.result, replied(200, body));
 }

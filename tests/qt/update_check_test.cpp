@@ -85,6 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                            "update available: 1.5 build 150 at http://localhost/download/1.5"},
                       // A status that is not 200 is a wrong reply, with nothing to tell.
                       Case{"NotFound", "404 Not Found", latest150, "update check failed: no detail"},
+                      Case{"Forbidden", "403 Forbidden", latest150, "update check failed: no detail"},
                       Case{"TooLarge", "200 OK", std::string(maximumReplyBytes + 1, ' '),
                            "update check failed: The reply is larger than 1 MB."}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });

@@ -1,11 +1,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
+#include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -13,6 +21,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +29,7 @@
 #include "core/activity.h"
 #include "core/config.h"
 #include "core/log.h"
+#include "platform/qt/qt_desktop_services.h"
 #include "ui/images.h"
 #include "ui_fixture.h"
 
@@ -164,6 +174,50 @@ TEST_F(SettingsWindowTest, ADecisionRecordedWhileOpenBecomesTheTopRow) {
   }
 }
 
+// What a user sees of three things that no value shows: the selected mode's segment in the selection colour,
+// the Apps table's columns across its whole width, no focus box in the Activity table.
+TEST_F(SettingsWindowTest, TheSelectedSegmentStandsOut) {
+  const QImage drawn = child<QWidget>(QStringLiteral("modeControl"))->grab().toImage();
+  const auto* selected = child<QAbstractButton>(QStringLiteral("segment0"));
+  const auto* other = child<QAbstractButton>(QStringLiteral("segment1"));
+  ASSERT_TRUE(selected->isChecked());
+  // Inside each segment's border, left of its text.
+  const auto fill = [&](const QAbstractButton* segment) {
+    return drawn.pixelColor(segment->geometry().left() + 4, segment->geometry().center().y());
+  };
+  // The style shades the fill; its hue and saturation stay.
+  const QColor highlight = selected->palette().color(QPalette::Highlight);
+  EXPECT_NEAR(fill(selected).hsvHue(), highlight.hsvHue(), 10) << fill(selected).name().toStdString();
+  EXPECT_GT(fill(selected).hsvSaturation(), highlight.hsvSaturation() / 2) << fill(selected).name().toStdString();
+  EXPECT_LT(fill(other).hsvSaturation(), 40) << fill(other).name().toStdString();
+}
+
+TEST_F(SettingsWindowTest, TheAppsColumnsFillTheTable) {
+  open("apps");
+  QHeaderView* header = appsTable()->horizontalHeader();
+  EXPECT_EQ(header->sectionSize(0) + header->sectionSize(1), appsTable()->viewport()->width());
+  EXPECT_EQ(header->sectionSize(1), 90);
+}
+
+TEST_F(SettingsWindowTest, TheActivityTableDrawsNoFocusBox) {
+  open("activity");
+  Activity::shared().record(entry("Preview", "quitting", true));
+  settle();
+  const QModelIndex cell = activityTable()->model()->index(0, 1);
+  const auto drawn = [&](QStyle::State state) {
+    QImage image(170, 24, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QStyleOptionViewItem option;
+    option.initFrom(activityTable());
+    option.rect = image.rect();
+    option.state = QStyle::State_Enabled | QStyle::State_Active | state;
+    QPainter painter(&image);
+    activityTable()->itemDelegateForIndex(cell)->paint(&painter, option, cell);
+    return image;
+  };
+  EXPECT_EQ(drawn(QStyle::State_HasFocus), drawn(QStyle::State_None));
+}
+
 TEST_F(SettingsWindowTest, TheAppsTableShowsTheControllersRows) {
   open("apps");
   const std::vector<AppRow>& rows = controller().appRows();
@@ -262,6 +316,32 @@ TEST_F(SettingsWindowTest, TheHelpChecksShowTheControllersChecks) {
   expectChecks();
 }
 
+// At the window's own size: every label holds all its lines, every control lies whole inside the tab, and
+// there is nothing to scroll.
+// The Help tab is at its tallest with every check red.
+TEST_F(SettingsWindowTest, TheGeneralAndHelpTabsFitTheWindowWhole) {
+  ASSERT_EQ(window->size(), QSize(580, 560 + child<QWidget>(QStringLiteral("mainMenu"))->height()));
+  desktop.setTrusted(false);
+  session.writeSettings({"live = false"});
+  desktop.setLoginItemStatus(platform::LoginItem::Status::requiresApproval);
+  for (const char* tab : {"general", "help"}) {
+    open(tab);
+    auto* scroll = qobject_cast<QScrollArea*>(child<QTabWidget>(QStringLiteral("tabs"))->currentWidget());
+    ASSERT_NE(scroll, nullptr) << tab;
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << tab;
+    const QRect visible = scroll->viewport()->rect();
+    for (auto* widget : scroll->widget()->findChildren<QWidget*>()) {
+      if (!widget->isVisible() || widget->parentWidget() != scroll->widget()) continue;
+      const QRect place(widget->mapTo(scroll->viewport(), QPoint(0, 0)), widget->size());
+      EXPECT_TRUE(visible.contains(place)) << tab << ": " << widget->metaObject()->className() << " at " << place.y()
+                                           << "+" << place.height() << " of " << visible.height();
+      if (auto* label = qobject_cast<QLabel*>(widget); label && label->wordWrap()) {
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << tab << ": " << label->text().toStdString();
+      }
+    }
+  }
+}
+
 TEST_F(SettingsWindowTest, TheAboutTabShowsTheControllersLines) {
   EXPECT_EQ(child<QLabel>(QStringLiteral("versionLabel"))->text().toStdString(), controller().about().versionLine);
   EXPECT_EQ(child<QLabel>(QStringLiteral("systemLabel"))->text().toStdString(), controller().about().systemLine);
@@ -280,6 +360,87 @@ TEST_F(SettingsWindowTest, ClosingTellsTheControllerAndTheNextWindowHasTheFrame)
 
   open("general");
   EXPECT_EQ(window->geometry(), frame);
+}
+
+// The frame is no secret, but the file sits beside the log, which holds window titles: it is as private.
+TEST_F(SettingsWindowTest, TheStateFileIsTheUsersAlone) {
+  window->close();
+  settle();
+  struct stat info {};
+  ASSERT_EQ(::stat(stateFile().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// The main menu is where a Mac user finds About, Settings… and Quit; here it is the window's own menu bar.
+TEST_F(SettingsWindowTest, TheWindowsMenuBarIsTheMainMenuAndRunsTheDelegatesItems) {
+  auto* bar = child<QMenuBar>(QStringLiteral("mainMenu"));
+  ASSERT_NE(bar, nullptr);
+  const MainMenu& expected = delegate->mainMenu();
+  const QList<QAction*> menus = bar->actions();
+  ASSERT_EQ(menus.size(), static_cast<qsizetype>(expected.menus.size()));
+  EXPECT_EQ(menus[0]->text(), QStringLiteral("Dowsel"));
+  EXPECT_EQ(menus[1]->text(), QStringLiteral("Edit"));
+  for (std::size_t m = 0; m < expected.menus.size(); ++m) {
+    const QList<QAction*> items = menus[static_cast<qsizetype>(m)]->menu()->actions();
+    ASSERT_EQ(items.size(), static_cast<qsizetype>(expected.menus[m].items.size()));
+    for (std::size_t i = 0; i < expected.menus[m].items.size(); ++i) {
+      const MainMenu::Item& item = expected.menus[m].items[i];
+      SCOPED_TRACE(item.title);
+      EXPECT_EQ(items[static_cast<qsizetype>(i)]->isSeparator(), item.isSeparator());
+      EXPECT_EQ(items[static_cast<qsizetype>(i)]->text().toStdString(), item.title);
+    }
+  }
+  const auto item = [&](int menu, const char* title) -> QAction* {
+    for (QAction* candidate : menus[menu]->menu()->actions()) {
+      if (candidate->text() == QString::fromUtf8(title)) return candidate;
+    }
+    ADD_FAILURE() << title;
+    return nullptr;
+  };
+  EXPECT_EQ(item(0, "Settings…")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+  EXPECT_EQ(item(0, "Hide Dowsel")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_H));
+  EXPECT_EQ(item(0, "Quit Dowsel")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  EXPECT_EQ(item(1, "Undo")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+  EXPECT_EQ(item(1, "Redo")->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+
+  item(0, "About Dowsel")->trigger();
+  settle();
+  EXPECT_EQ(controller().selectedTab(), "about");
+  item(1, "Copy")->trigger();  // nothing here takes text: nothing happens
+  item(0, "Quit Dowsel")->trigger();
+  settle();
+  EXPECT_TRUE(desktop.ownTerminationRequested());
+}
+
+// The Add App… panel is a sheet of the window asked for, whichever window is active; without one it is
+// application-modal.
+TEST_F(SettingsWindowTest, TheOpenPanelIsASheetOfTheWindowItIsGiven) {
+  platform::qt::FileDialogOpenPanel panel(desktop.homeDirectory());
+  std::vector<std::optional<std::vector<std::string>>> ends;
+  const auto end = [&ends](std::optional<std::vector<std::string>> chosen) { ends.push_back(std::move(chosen)); };
+  platform::OpenPanelRequest request;
+  request.title = "Choose";
+  QWidget elsewhere;
+  elsewhere.show();
+  QApplication::setActiveWindow(&elsewhere);
+
+  panel.begin(request, dynamic_cast<platform::Window*>(window), end);
+  auto* sheet = window->findChild<QFileDialog*>();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+  EXPECT_EQ(elsewhere.findChild<QFileDialog*>(), nullptr);
+  sheet->reject();
+
+  panel.begin(request, nullptr, end);
+  QFileDialog* modal = nullptr;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) modal = dialog;
+  }
+  ASSERT_NE(modal, nullptr);
+  EXPECT_EQ(modal->parentWidget(), nullptr);
+  EXPECT_EQ(modal->windowModality(), Qt::ApplicationModal);
+  modal->reject();
+  EXPECT_EQ(ends, (std::vector<std::optional<std::vector<std::string>>>{std::nullopt, std::nullopt}));
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
+#include <QPainter>
 #include <QSystemTrayIcon>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -107,6 +109,32 @@ TEST_F(StatusItemTest, ChoosingARowRunsItsAction) {
   }
 }
 
+// What Qt draws for a menu text: "&&" is an ampersand, "&" before another character marks it as the mnemonic and
+// is not drawn.
+QString drawnText(const QString& text) {
+  QString drawn;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == QLatin1Char('&') && i + 1 < text.size()) ++i;
+    drawn += text[i];
+  }
+  return drawn;
+}
+
+// Names come from the apps: an ampersand in one is shown as it is, never taken for a mnemonic.
+TEST_F(StatusItemTest, NamesInTheRowsAreShownAsTheyAre) {
+  desktop.addApplication({.pid = 503, .bundleID = "com.example.tj", .name = "Tom & Jerry"});
+  desktop.setFrontmost(503);
+  Activity::shared().record(
+      {platform::bound().clock->now(), "Tom & Jerry", "com.example.tj", "red dot", 0, "quitting", true});
+  QStringList drawn;
+  for (const QAction* row : openMenu()->actions()) {
+    EXPECT_TRUE(QKeySequence::mnemonic(row->text()).isEmpty()) << row->text().toStdString();
+    drawn << drawnText(row->text());
+  }
+  EXPECT_TRUE(drawn.contains(QStringLiteral("Never quit Tom & Jerry"))) << drawn.join('|').toStdString();
+  EXPECT_TRUE(drawn.filter(QStringLiteral("  Tom & Jerry — quit")).size() == 1) << drawn.join('|').toStdString();
+}
+
 class StatusItemViewTest : public UiTest {
  protected:
   // A menu-bar item of its own, on these bundles.
@@ -139,11 +167,44 @@ TEST_F(StatusItemViewTest, TheBuiltImagesAreTemplatesAtBothDensities) {
 
   QSystemTrayIcon& tray = item(bundles).trayIcon();
   EXPECT_EQ(tray.toolTip().toStdString(), controller_->icon().toolTip);
-  EXPECT_TRUE(tray.icon().isMask());
-  const QImage drawn = tray.icon().pixmap(QSize(18, 18)).toImage();
-  EXPECT_EQ(drawn.convertToFormat(QImage::Format_ARGB32),
-            QImage(QString::fromStdString(*controller_->icon().image)).convertToFormat(QImage::Format_ARGB32));
+  const QImage drawn = tray.icon().pixmap(QSize(18, 18)).toImage().convertToFormat(QImage::Format_ARGB32);
+  const QImage image =
+      QImage(QString::fromStdString(*controller_->icon().image)).convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (qAlpha(image.pixel(x, y)) == 255) {
+        EXPECT_EQ(QColor(drawn.pixel(x, y)), QColor(0x1f, 0x7f, 0x8b)) << "the shape, in teal, at " << x << "," << y;
+      }
+    }
+  }
   EXPECT_EQ(tray.icon().pixmap(QSize(18, 18), 2.0).size(), QSize(36, 36)) << "the @2x image on a dense screen";
+}
+
+// Over a black panel and a white one, the icon and the glyph each show a clear shape.
+TEST_F(StatusItemViewTest, TheIconStandsOutOnDarkAndLightPanels) {
+  platform::posix::HostBundles bundles(DOWSEL_RESOURCE_DIR);
+  const auto standsOut = [](const QIcon& icon, Qt::GlobalColor panel) {
+    QImage shown(18, 18, QImage::Format_ARGB32);
+    shown.fill(panel);
+    QPainter painter(&shown);
+    painter.drawPixmap(0, 0, icon.pixmap(QSize(18, 18)));
+    painter.end();
+    const int background = qGray(QColor(panel).rgb());
+    int clear = 0;
+    for (int y = 0; y < 18; ++y) {
+      for (int x = 0; x < 18; ++x) clear += std::abs(qGray(shown.pixel(x, y)) - background) > 96;
+    }
+    return clear;
+  };
+  for (const char* settings : {"live = true", "live = false"}) {
+    session.writeSettings({settings, "arm = *"});
+    for (platform::Bundles* from : {static_cast<platform::Bundles*>(&bundles), session.platform().bundles}) {
+      const QIcon icon = item(*from).trayIcon().icon();
+      SCOPED_TRACE(std::string(settings) + (from == &bundles ? ", image" : ", glyph"));
+      EXPECT_GE(standsOut(icon, Qt::black), 10);
+      EXPECT_GE(standsOut(icon, Qt::white), 10);
+    }
+  }
 }
 
 TEST_F(StatusItemViewTest, AnImageThatWillNotLoadGivesWayToTheGlyph) {

@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -16,6 +15,7 @@
 
 #include "platform/build_info.h"
 #include "platform/posix/temporary_folder.h"
+#include "script/script_file.h"
 #include "script/script_parser.h"
 #include "script/session.h"
 
@@ -67,18 +67,14 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
   return arguments;
 }
 
-std::optional<std::string> readScript(const std::string& file) {
+// The script's text, or none and why.
+std::optional<std::string> readScript(const std::string& file, std::string& problem) {
+  if (file != "-") return readScriptFile(file, problem);
   std::ostringstream text;
-  if (file == "-") {
-    text << std::cin.rdbuf();
-    if (std::cin.bad()) return std::nullopt;
-    return text.str();
-  }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return text.str();
+  text << std::cin.rdbuf();
+  if (!std::cin.bad()) return text.str();
+  problem = "cannot read the standard input";
+  return std::nullopt;
 }
 
 // The folder a session lives in; a temporary one is removed when this goes.
@@ -124,9 +120,10 @@ class Home {
 };
 
 int run(const Arguments& arguments) {
-  const auto text = readScript(arguments.file);
+  std::string problem;
+  const auto text = readScript(arguments.file, problem);
   if (!text) {
-    std::cerr << "dowsel-sim: cannot read " << arguments.file << "\n";
+    std::cerr << "dowsel-sim: " << problem << "\n";
     return exitOther;
   }
   const ParseResult parsed = parseScript(*text, arguments.file == "-" ? "<stdin>" : arguments.file);
@@ -134,7 +131,6 @@ int run(const Arguments& arguments) {
   if (!parsed.errors.empty()) return exitScript;
   if (arguments.verb == "check") return exitOK;
 
-  std::string problem;
   const auto home = Home::make(arguments.home, problem);
   if (!home) {
     std::cerr << "dowsel-sim: " << problem << "\n";

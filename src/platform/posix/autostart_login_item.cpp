@@ -16,25 +16,11 @@ namespace {
 // Exec is read as a command line: a path with any of these in it is quoted.
 constexpr std::string_view reservedInExec = " \t\n\"'\\><~|&;$*?#()`";
 
-std::string execValue(const std::string& programPath) {
-  std::string argument;
-  if (programPath.find_first_of(reservedInExec) == std::string::npos) {
-    argument = programPath;
-  } else {
-    argument = '"';
-    for (char c : programPath) {
-      if (c == '"' || c == '`' || c == '$' || c == '\\') argument += '\\';
-      argument += c;
-    }
-    argument += '"';
-  }
-  // Field codes, then the escapes every string value of the file goes through (undone first when read).
+// The escapes every string value of the file goes through (undone first when read).
+std::string stringValue(std::string_view text) {
   std::string value;
-  for (char c : argument) {
+  for (char c : text) {
     switch (c) {
-      case '%':
-        value += "%%";
-        break;
       case '\\':
         value += "\\\\";
         break;
@@ -52,6 +38,27 @@ std::string execValue(const std::string& programPath) {
     }
   }
   return value;
+}
+
+std::string execValue(const std::string& programPath) {
+  std::string argument;
+  if (programPath.find_first_of(reservedInExec) == std::string::npos) {
+    argument = programPath;
+  } else {
+    argument = '"';
+    for (char c : programPath) {
+      if (c == '"' || c == '`' || c == '$' || c == '\\') argument += '\\';
+      argument += c;
+    }
+    argument += '"';
+  }
+  // Field codes, then the string escapes.
+  std::string withFieldCodes;
+  for (char c : argument) {
+    if (c == '%') withFieldCodes += '%';
+    withFieldCodes += c;
+  }
+  return stringValue(withFieldCodes);
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -91,11 +98,12 @@ bool isHidden(std::string_view entry) {
 AutostartLoginItem::AutostartLoginItem(std::string autostartDirectory, std::string programPath)
     : autostartDirectory_(std::move(autostartDirectory)), programPath_(std::move(programPath)) {}
 
-// Named, described and drawn as the program's own desktop entry is (packaging/dowsel.desktop).
+// Named, described and drawn as the program's own desktop entry is (packaging/dowsel.desktop). TryExec: once the
+// program is gone, a login starts nothing instead of failing.
 std::string AutostartLoginItem::desktopEntry(const std::string& programPath) {
   return "[Desktop Entry]\nType=Application\nName=Dowsel\nComment=Quits an app when you close its last window\n"
-         "Exec=" +
-         execValue(programPath) + "\nIcon=dowsel\nTerminal=false\n";
+         "TryExec=" +
+         stringValue(programPath) + "\nExec=" + execValue(programPath) + "\nIcon=dowsel\nTerminal=false\n";
 }
 
 std::string AutostartLoginItem::entryPath() const { return joinPath(autostartDirectory_, "dowsel.desktop"); }

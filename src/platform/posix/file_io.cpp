@@ -18,8 +18,10 @@ bool isDirectory(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Every folder the program makes holds the user's own things (settings, the log, login items): others may not
+// look in, as the base-directory rules ask of the folders they name.
 int makeOneDirectory(const std::string& path) {
-  if (::mkdir(path.c_str(), 0777) == 0) return 0;
+  if (::mkdir(path.c_str(), 0700) == 0) return 0;
   const int error = errno;
   if (error == EEXIST && isDirectory(path)) return 0;
   return error == EEXIST ? ENOTDIR : error;

@@ -7,7 +7,7 @@
 // callers can either report it in words or reduce it to success and failure.
 namespace dowsel::platform::posix {
 
-// Creates the folder and any missing parents; an existing folder is success.
+// Creates the folder and any missing parents, each the user's alone; an existing folder is success.
 int makeDirectories(const std::string& path);
 // Reads the whole file into contents (emptied on failure).
 int readWholeFile(const std::string& path, std::string& contents);

@@ -56,6 +56,7 @@ Environment Environment::fromProcess() {
   environment.home = home != nullptr && home[0] != '\0' ? std::string(home) : passwordDatabaseHome();
   environment.xdgConfigHome = folderVariable("XDG_CONFIG_HOME");
   environment.xdgStateHome = folderVariable("XDG_STATE_HOME");
+  environment.xdgCacheHome = folderVariable("XDG_CACHE_HOME");
   return environment;
 }
 
@@ -86,6 +87,11 @@ bool PosixFileSystem::fileExists(const std::string& path) const {
   return ::stat(path.c_str(), &info) == 0;
 }
 
+bool PosixFileSystem::itemExists(const std::string& path) const {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
 bool PosixFileSystem::createDirectory(const std::string& path) { return makeDirectories(path) == 0; }
 
 bool PosixFileSystem::writeAtomically(const std::string& path, std::string_view contents) {
@@ -93,9 +99,9 @@ bool PosixFileSystem::writeAtomically(const std::string& path, std::string_view 
 }
 
 // Leaves an existing file as it is: the log only ever asks for a missing file, and a file created by someone
-// else in between must not lose its contents.
+// else in between must not lose its contents. Private: the log holds window titles.
 bool PosixFileSystem::createEmptyFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   return ::close(fd) == 0;
 }

@@ -10,10 +10,12 @@ namespace dowsel::platform::posix {
 // Where the user's folders are: HOME and the XDG base folders.
 struct Environment {
   std::string home;
-  std::optional<std::string> xdgConfigHome;  // default: home/.config
-  std::optional<std::string> xdgStateHome;   // default: home/.local/state
+  std::optional<std::string> xdgConfigHome;   // default: home/.config
+  std::optional<std::string> xdgStateHome;    // default: home/.local/state
+  std::optional<std::string> xdgCacheHome{};  // default: home/.cache
 
-  static Environment fromProcess();  // HOME, XDG_CONFIG_HOME, XDG_STATE_HOME (empty values count as unset)
+  // HOME, XDG_CONFIG_HOME, XDG_STATE_HOME, XDG_CACHE_HOME (empty values count as unset)
+  static Environment fromProcess();
 };
 
 // Real files and folders, under the given environment's folders.
@@ -28,6 +30,7 @@ class PosixFileSystem final : public FileSystem {
 
   std::optional<std::string> readFile(const std::string& path) const override;
   bool fileExists(const std::string& path) const override;
+  bool itemExists(const std::string& path) const override;
   bool createDirectory(const std::string& path) override;
   bool writeAtomically(const std::string& path, std::string_view contents) override;
   bool createEmptyFile(const std::string& path) override;

@@ -12,18 +12,19 @@
 
 namespace dowsel::platform::qt {
 
-// NSAlert as a QMessageBox: the buttons in order, the first the default.
+// NSAlert as a QMessageBox: the application's icon, the message in bold, both texts plain (never markup, so
+// never a link), the buttons in order, the first the default; a title bar without buttons.
 class MessageBoxAlerts final : public Alerts {
  public:
-  std::size_t runModal(const Alert& alert) override;
+  std::optional<std::size_t> runModal(const Alert& alert) override;
 };
 
-// NSOpenPanel as a QFileDialog, shown window-modal over the program's active window when it has one. A folder
-// to start in that is not there (Linux has no /Applications) gives way to `fallbackFolder`.
+// NSOpenPanel as a QFileDialog: window-modal over the window it is a sheet of (a widget), else application-modal.
+// A folder to start in that is not there (Linux has no /Applications) gives way to `fallbackFolder`.
 class FileDialogOpenPanel final : public OpenPanel {
  public:
   explicit FileDialogOpenPanel(std::string fallbackFolder) : fallbackFolder_(std::move(fallbackFolder)) {}
-  void begin(const OpenPanelRequest& request,
+  void begin(const OpenPanelRequest& request, Window* sheetOf,
              std::function<void(std::optional<std::vector<std::string>> chosen)> completion) override;
 
  private:

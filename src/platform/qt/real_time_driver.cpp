@@ -1,5 +1,6 @@
 #include "platform/qt/real_time_driver.h"
 
+#include <QThread>
 #include <chrono>
 
 namespace dowsel::platform::qt {
@@ -9,12 +10,26 @@ RealTimeDriver::RealTimeDriver(sim::Desktop& desktop, const Clock& clock, double
   timer_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&timer_, &QTimer::timeout, this, [this] { runDue(); });
   desktop_.followRealTime(
-      clock, [this] { rearm(); }, speed);
+      clock, [this] { scheduled(); }, speed);
   rearm();
 }
 
+RealTimeDriver::~RealTimeDriver() {
+  desktop_.detachScheduled();
+  timer_.stop();
+}
+
+// A timer belongs to its thread: a step queued on another one is looked at on the driver's, by way of its event
+// loop (which drops what is still posted once the driver is gone).
+void RealTimeDriver::scheduled() {
+  if (QThread::currentThread() == thread()) {
+    rearm();
+  } else {
+    QMetaObject::invokeMethod(this, &RealTimeDriver::rearm, Qt::QueuedConnection);
+  }
+}
+
 void RealTimeDriver::rearm() {
-  if (running_) return;
   const std::optional<Instant> due = desktop_.nextDue();
   if (!due) {
     timer_.stop();
@@ -28,11 +43,12 @@ void RealTimeDriver::rearm() {
 }
 
 void RealTimeDriver::runDue() {
-  running_ = true;
+  // Armed while the steps run: should one of them run a loop of its own (a modal alert), the timer fires inside
+  // it for the steps after it, and they run there on time instead of waiting for that step to end.
+  timer_.start(0);
   desktop_.runDue();
-  running_ = false;
+  timer_.stop();
   rearm();
-  if (ran_) ran_();
 }
 
 }  // namespace dowsel::platform::qt

@@ -1,11 +1,16 @@
 #include "platform/qt/single_instance.h"
 
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
-#include <QLockFile>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <utility>
+
+#include "platform/files.h"
+#include "platform/posix/file_lock.h"
 
 namespace dowsel::platform::qt {
 namespace {
@@ -31,33 +36,80 @@ class OtherCopy final : public RunningApplication {
   std::string bundleID_;
 };
 
+// Whether the process at the other end runs as this one's user, as the system saw it when the two met.
+bool isOurs(const QLocalSocket& socket) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  return ::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+         size == sizeof peer && peer.uid == ::geteuid();
+}
+
+// Only a socket file of the user's own is taken for a crashed copy's; anything else at the path stays.
+std::optional<std::string> removeLeftSocket(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+  if (!S_ISSOCK(info.st_mode)) return path + " is in the way: it is not a socket";
+  if (info.st_uid != ::geteuid()) return path + " is another user's socket";
+  if (::unlink(path.c_str()) != 0) return "cannot remove " + path + ": " + std::strerror(errno);
+  return std::nullopt;
+}
+
 }  // namespace
 
-QString SingleInstance::userServerName() { return "dowsel-" + QString::number(getuid()); }
-
-SingleInstance::SingleInstance(std::function<void()> reopened, const QString& name) : reopened_(std::move(reopened)) {
+SingleInstance::SingleInstance(std::function<void()> reopened, const std::string& folder,
+                               std::chrono::milliseconds lockTimeout)
+    : reopened_(std::move(reopened)), socketPath_(joinPath(folder, "dowsel.socket")) {
   // Looking and listening are one step: two copies starting together cannot both find no one.
-  QLockFile lock(QDir(QDir::tempPath()).filePath(name + ".lock"));
-  lock.lock();
-  other_.connectToServer(name);
-  if (other_.waitForConnected(waitMilliseconds)) return;
-  // A socket file nobody listens on is a crashed copy's.
-  if (other_.error() == QLocalSocket::ConnectionRefusedError) QLocalServer::removeServer(name);
+  const posix::FileLock lock(joinPath(folder, "dowsel.lock"), lockTimeout);
+  problem_ = lock.problem() ? lock.problem() : findOrBecomeFirst();
+}
+
+std::optional<std::string> SingleInstance::findOrBecomeFirst() {
+  const QString path = QString::fromStdString(socketPath_);
+  other_.connectToServer(path);
+  if (other_.waitForConnected(waitMilliseconds)) {
+    if (isOurs(other_)) return std::nullopt;
+    other_.abort();
+    return "the copy answering at " + socketPath_ + " belongs to another user";
+  }
+  // Still trying once the wait is over: the queue of a first copy too busy to take anyone is full.
+  if (other_.state() == QLocalSocket::ConnectingState) {
+    other_.abort();
+    return "the copy at " + socketPath_ + " did not answer within " + std::to_string(waitMilliseconds / 1000) + " s";
+  }
+  switch (other_.error()) {
+    case QLocalSocket::ServerNotFoundError:
+      break;
+    // Nobody listens: a crashed copy's socket file, or something else in the way.
+    case QLocalSocket::ConnectionRefusedError:
+      if (std::optional<std::string> problem = removeLeftSocket(socketPath_)) return problem;
+      break;
+    default:
+      return "cannot reach " + socketPath_ + ": " + other_.errorString().toStdString();
+  }
   QObject::connect(&server_, &QLocalServer::newConnection, &server_, [this] { accept(); });
-  server_.listen(name);
+  if (!server_.listen(path)) return "cannot listen on " + socketPath_ + ": " + server_.errorString().toStdString();
+  return std::nullopt;
 }
 
 bool SingleInstance::isAnotherCopyRunning() const { return other_.state() == QLocalSocket::ConnectedState; }
 
 bool SingleInstance::reopenOther() {
+  askedOther_ = false;
   if (!isAnotherCopyRunning() || other_.write(reopenRequest) != reopenRequest.size()) return false;
   // This copy ends right after asking: the request must have left.
   other_.waitForBytesWritten(waitMilliseconds);
-  return other_.bytesToWrite() == 0;
+  askedOther_ = other_.bytesToWrite() == 0;
+  return *askedOther_;
 }
 
 void SingleInstance::accept() {
   while (QLocalSocket* copy = server_.nextPendingConnection()) {
+    if (!isOurs(*copy)) {
+      copy->abort();
+      copy->deleteLater();
+      continue;
+    }
     QObject::connect(copy, &QLocalSocket::disconnected, copy, &QObject::deleteLater);
     QObject::connect(copy, &QLocalSocket::readyRead, copy, [this, copy] {
       while (copy->canReadLine()) {

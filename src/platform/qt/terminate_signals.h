@@ -15,9 +15,12 @@ class TerminateSignals final : public QObject {
  public:
   explicit TerminateSignals(Application& application);
   ~TerminateSignals() override;
+  TerminateSignals(const TerminateSignals&) = delete;
+  TerminateSignals& operator=(const TerminateSignals&) = delete;
 
  private:
   Application& application_;
+  int readEnd_ = -1;  // of the pipe the handler writes to
   std::unique_ptr<QSocketNotifier> notifier_;
 };
 

@@ -31,8 +31,11 @@ Desktop::Desktop(std::string homeDirectory)
 Desktop::~Desktop() {
   // The log and the activity list made from this desktop let go of it first (the log writes out what it holds).
   platform::unbind(platform());
-  // What the program left queued or registered may own program objects whose destructors
-  // still call the platform: let them go while all of it stands.
+  dropProgramCallbacks();
+}
+
+// What the program left queued or registered may own program objects whose destructors still call the platform.
+void Desktop::dropProgramCallbacks() {
   Session& s = *state_->session;
   s.time.clear();
   s.workspace.clearObservers();
@@ -53,6 +56,8 @@ void Desktop::followRealTime(const Clock& clock, std::function<void()> scheduled
   state_->session->time.followRealTime(clock, std::move(scheduled), speed);
 }
 
+void Desktop::detachScheduled() { state_->session->time.detachScheduled(); }
+
 std::optional<Instant> Desktop::nextDue() const { return state_->session->time.nextDue(); }
 Duration Desktop::realTimeUntil(Instant t) const { return state_->session->time.realTimeUntil(t); }
 
@@ -72,10 +77,14 @@ void Desktop::quitApplication(ProcessId pid) {
 void Desktop::setFrontmost(std::optional<ProcessId> pid) { state_->session->workspace.activate(pid); }
 
 void Desktop::setHung(ProcessId pid, bool hung) {
-  if (AppRecord* app = state_->session->model.running(pid)) app->spec.hung = hung;
+  Model& model = state_->session->model;
+  if (AppRecord* app = model.running(pid)) model.setHung(*app, hung);
 }
 
-void Desktop::setOwnActivationPolicy(ActivationPolicy policy) { state_->session->model.own().spec.policy = policy; }
+void Desktop::setOwnActivationPolicy(ActivationPolicy policy) {
+  Model& model = state_->session->model;
+  model.setPolicy(model.own(), policy);
+}
 
 bool Desktop::isRunning(ProcessId pid) const { return state_->session->model.running(pid) != nullptr; }
 bool Desktop::hasApplication(ProcessId pid) const { return state_->session->model.everAdded(pid); }
@@ -114,14 +123,14 @@ void Desktop::raiseWindow(const std::string& windowID) {
   const bool focusMoves = app.windows.back() != window;
   s.model.raise(*window);
   // Only this window comes forward, unlike an activation from the Dock.
-  s.model.frontmost = app.spec.pid;
+  s.model.setFrontmost(app.spec.pid);
   if (focusMoves) s.observers.post(applicationKey(app), "AXFocusedWindowChanged", window->key());
 }
 
 void Desktop::moveWindow(const std::string& windowID, Point origin) {
   Session& s = *state_->session;
   if (WindowRecord* window = s.model.window(windowID)) {
-    window->frame.origin = origin;
+    s.model.setFrame(*window, {origin, window->frame.size});
     s.observers.post(window->key(), "AXWindowMoved", window->key());
   }
 }
@@ -129,7 +138,7 @@ void Desktop::moveWindow(const std::string& windowID, Point origin) {
 void Desktop::resizeWindow(const std::string& windowID, Size size) {
   Session& s = *state_->session;
   if (WindowRecord* window = s.model.window(windowID)) {
-    window->frame.size = size;
+    s.model.setFrame(*window, {window->frame.origin, size});
     s.observers.post(window->key(), "AXWindowResized", window->key());
   }
 }
@@ -173,9 +182,11 @@ DesktopSnapshot Desktop::snapshot() const {
                                 opened.closeButton, window->closeButtonFrame(),
                                 static_cast<int>(window->sheets.size())});
   }
-  snapshot.frontmost = model.frontmost;
+  snapshot.frontmost = model.frontmost();
   return snapshot;
 }
+
+void Desktop::onChange(std::function<void()> changed) { state_->session->model.onChange(std::move(changed)); }
 
 void Desktop::click(Point at, ModifierFlags modifiers) { state_->session->events.click(at, modifiers); }
 
@@ -222,6 +233,8 @@ void Desktop::addBundle(const std::string& path, std::optional<std::string> bund
 void Desktop::setAlertAnswer(std::optional<std::string> button) {
   state_->session->alerts.setAnswer(std::move(button));
 }
+
+void Desktop::endNextAlertUnanswered() { state_->session->alerts.setUnanswered(); }
 
 void Desktop::setOpenPanelChoice(std::optional<std::vector<std::string>> paths) {
   state_->session->openPanel.setChoice(std::move(paths));

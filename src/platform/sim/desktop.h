@@ -125,9 +125,14 @@ class Desktop {
   void runDue();
   // Real time, for a session people watch: the clock follows `clock`'s uptime from now on, `speed` times as
   // fast (a replay watched sped up), a hung app's call really blocks, and `scheduled` hears of every step
-  // queued, so that an event loop can call runDue() when nextDue() comes. Tests do this only with a clock of
-  // their own.
+  // queued (on the thread that queued it), so that an event loop can call runDue() when nextDue() comes. Tests do
+  // this only with a clock of their own.
   void followRealTime(const Clock& clock, std::function<void()> scheduled, double speed = 1);
+  // `scheduled` hears of nothing more, and is not running anywhere once this returns: its owner may go.
+  void detachScheduled();
+  // Lets go of what the program left queued or registered (steps, workspace observers, event monitors), so that
+  // what they hold goes now, while the services it may still call stand. The destructor does it too.
+  void dropProgramCallbacks();
   std::optional<Instant> nextDue() const;
   // How long the followed clock must run for this one to reach t (rounded up to the microsecond); zero once it
   // has. Without real time, the plain difference.
@@ -170,6 +175,9 @@ class Desktop {
   // The close button sits at (x+8, y+6), 14 × 16, and moves with the window.
   std::optional<Rect> closeButtonFrame(const std::string& windowID) const;
   DesktopSnapshot snapshot() const;
+  // Called after every change of what the snapshot holds, from inside the operation making it: whoever draws
+  // the desktop takes the snapshot later. Default: none.
+  void onChange(std::function<void()> changed);
 
   // Events: the pointer moves to the point and every global left-mouse-down monitor gets the event.
   void click(Point at, ModifierFlags modifiers);
@@ -208,6 +216,9 @@ class Desktop {
   // Alerts are answered at once: by this button, used once, else by the first. An answer the alert does
   // not have is a problem (see takeProblem) and the first button is chosen.
   void setAlertAnswer(std::optional<std::string> button);
+  // Instead of an answer: the next alert ends without a choice, as when the program is asked to quit while it
+  // shows; traced "  [FIRST] [SECOND] → no answer".
+  void endNextAlertUnanswered();
   // The next open panel ends with these paths chosen and confirmed, or cancelled when none (the default).
   void setOpenPanelChoice(std::optional<std::vector<std::string>> paths);
   std::optional<std::string> clipboard() const;

@@ -1,6 +1,7 @@
 #include "platform/sim/model.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace dowsel::platform::sim {
 namespace {
@@ -52,8 +53,14 @@ std::optional<AttributeRead> AttributeOverrides::take(std::string_view attribute
 Rect WindowRecord::closeButtonFrame() const { return {{frame.origin.x + 8, frame.origin.y + 6}, {14, 16}}; }
 
 Model::Model() {
-  apps_.push_back(std::make_shared<AppRecord>(AppRecord{ownSpec(), true, false, {}, {}, {}}));
+  apps_.push_back(std::make_shared<AppRecord>(AppRecord{ownSpec(), true, false, {}, {}}));
   running_.emplace(Desktop::ownPID, apps_.front());
+}
+
+void Model::onChange(std::function<void()> changed) { changed_ = std::move(changed); }
+
+void Model::changed() const {
+  if (changed_) changed_();
 }
 
 std::shared_ptr<AppRecord> Model::addApp(const AppSpec& spec) {
@@ -61,6 +68,7 @@ std::shared_ptr<AppRecord> Model::addApp(const AppSpec& spec) {
   app->spec = spec;
   if (!running_.try_emplace(spec.pid, app).second) return nullptr;
   apps_.push_back(app);
+  changed();
   return app;
 }
 
@@ -97,7 +105,36 @@ void Model::exit(AppRecord& app) {
   }
   std::erase_if(stack_, [&app](const WindowRecord* window) { return window->app == &app; });
   app.windows.clear();
-  if (frontmost == app.spec.pid) frontmost.reset();
+  std::erase(activations_, app.spec.pid);
+  if (frontmost_ == app.spec.pid) frontmost_ = nextFrontmost(app.spec.pid);
+  changed();
+}
+
+void Model::setHung(AppRecord& app, bool hung) {
+  app.spec.hung = hung;
+  changed();
+}
+
+void Model::setPolicy(AppRecord& app, ActivationPolicy policy) {
+  app.spec.policy = policy;
+  changed();
+}
+
+void Model::setFrontmost(std::optional<ProcessId> pid) {
+  frontmost_ = pid;
+  if (pid && running(*pid) != nullptr) {
+    std::erase(activations_, *pid);
+    activations_.push_back(*pid);
+  }
+  changed();
+}
+
+std::optional<ProcessId> Model::nextFrontmost(ProcessId leaving) const {
+  for (auto it = activations_.rbegin(); it != activations_.rend(); ++it) {
+    const AppRecord* app = running(*it);
+    if (*it != leaving && app != nullptr && app->spec.policy == ActivationPolicy::regular) return *it;
+  }
+  return std::nullopt;
 }
 
 WindowRecord* Model::openWindow(const WindowSpec& spec) {
@@ -118,6 +155,7 @@ WindowRecord* Model::openWindow(const WindowSpec& spec) {
   stack_.push_back(window.get());
   openWindows_[spec.id] = window.get();
   windows_.push_back(std::move(window));
+  changed();
   return windows_.back().get();
 }
 
@@ -132,6 +170,12 @@ void Model::close(WindowRecord& window) {
   openWindows_.erase(window.spec.id);
   std::erase(window.app->windows, &window);
   std::erase(stack_, &window);
+  changed();
+}
+
+void Model::setFrame(WindowRecord& window, const Rect& frame) {
+  window.frame = frame;
+  changed();
 }
 
 void Model::raise(WindowRecord& window) {
@@ -139,11 +183,13 @@ void Model::raise(WindowRecord& window) {
     std::erase(*order, &window);
     order->push_back(&window);
   }
+  changed();
 }
 
 void Model::bringToFront(const AppRecord& app) {
   std::stable_partition(stack_.begin(), stack_.end(),
                         [&app](const WindowRecord* window) { return window->app != &app; });
+  changed();
 }
 
 std::vector<const WindowRecord*> Model::onScreen() const { return {stack_.rbegin(), stack_.rend()}; }
@@ -159,10 +205,13 @@ void Model::addSheet(WindowRecord& window) {
   const std::int64_t sheet = nextObject_++;
   objects_[sheet] = &window;
   window.sheets.push_back(sheet);
+  changed();
 }
 
 void Model::removeSheet(WindowRecord& window) {
-  if (!window.sheets.empty()) window.sheets.pop_back();
+  if (window.sheets.empty()) return;
+  window.sheets.pop_back();
+  changed();
 }
 
 Resolved Model::resolve(ObjectKey key) const {

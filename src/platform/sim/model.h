@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,8 +40,7 @@ struct AppRecord {
   AppSpec spec;  // policy and hung change while it runs
   bool own = false;
   bool terminated = false;
-  std::optional<ProcessId> frontmostBefore;  // in front when it was last activated
-  std::vector<WindowRecord*> windows;        // open, back to front
+  std::vector<WindowRecord*> windows;  // open, back to front
   AttributeOverrides overrides;
 };
 
@@ -68,10 +68,15 @@ struct Resolved {
   bool live = false;               // false once closed (or for a process that is not running)
 };
 
-// Applications and windows of the session, as data. Posts nothing: whoever changes it announces.
+// Applications and windows of the session, as data. Posts nothing to the program: whoever changes it
+// announces. Only the change hook hears of every change, for whoever draws it.
 class Model {
  public:
   Model();
+
+  // Called after every change of the apps, their windows or the frontmost app, in the middle of the operation
+  // that makes it: look at the model later, not from inside.
+  void onChange(std::function<void()> changed);
 
   // None when a process with that pid is running already.
   std::shared_ptr<AppRecord> addApp(const AppSpec& spec);
@@ -80,13 +85,24 @@ class Model {
   std::shared_ptr<AppRecord> runningShared(ProcessId pid) const;
   std::vector<std::shared_ptr<AppRecord>> runningApps() const;  // own process first, then as added
   bool everAdded(ProcessId pid) const;
-  // Its windows are gone without a word; every handle of it is dead from now on.
+  // Its windows are gone without a word; every handle of it is dead from now on. When it was frontmost, the
+  // next app comes forward (nextFrontmost).
   void exit(AppRecord& app);
+  void setHung(AppRecord& app, bool hung);
+  void setPolicy(AppRecord& app, ActivationPolicy policy);
+
+  std::optional<ProcessId> frontmost() const { return frontmost_; }
+  // An activation: this app is frontmost, and the most recently active one; none: no app is frontmost.
+  void setFrontmost(std::optional<ProcessId> pid);
+  // Who comes forward when `leaving` stops being frontmost (it quits, or can no longer be active): as on macOS,
+  // the most recently active of the other running regular apps; none when none of them was ever active.
+  std::optional<ProcessId> nextFrontmost(ProcessId leaving) const;
 
   // None when its app is not running or a window with that id is open.
   WindowRecord* openWindow(const WindowSpec& spec);
   WindowRecord* window(const std::string& id) const;  // open windows only
   void close(WindowRecord& window);
+  void setFrame(WindowRecord& window, const Rect& frame);
   // Brings one window in front of every other.
   void raise(WindowRecord& window);
   // Brings every window of the app in front of all others, keeping their order.
@@ -103,11 +119,13 @@ class Model {
   AttributeOverrides* overridesFor(const Resolved& object);
   AttributeOverrides* overridesFor(const Target& target);
 
-  std::optional<ProcessId> frontmost;
   std::map<ProcessId, Duration> messagingTimeouts;  // set on application elements
   std::map<ProcessId, int> terminateRequests;       // polite requests delivered
 
  private:
+  void changed() const;
+
+  std::function<void()> changed_;
   std::vector<std::shared_ptr<AppRecord>> apps_;  // every process ever, own first
   std::unordered_map<ProcessId, std::shared_ptr<AppRecord>> running_;
   std::vector<std::unique_ptr<WindowRecord>> windows_;
@@ -117,6 +135,8 @@ class Model {
   std::int64_t nextObject_ = 1;
   int windowsOpened_ = 0;
   WindowID nextWindowID_ = 1;
+  std::optional<ProcessId> frontmost_;
+  std::vector<ProcessId> activations_;  // running apps once frontmost, the most recently active last
 };
 
 }  // namespace dowsel::platform::sim

@@ -48,14 +48,13 @@ void Tracer::operator()(std::string_view line) const {
 
 void SimApplication::setActivationPolicy(ActivationPolicy policy) {
   if (process_.terminated || process_.spec.policy == policy) return;
-  process_.spec.policy = policy;
+  session_.model.setPolicy(process_, policy);
   std::string line = "policy ";
   line += policyName(policy);
   session_.trace(line);
   // Without the regular policy an application cannot stay active.
-  if (policy == ActivationPolicy::regular || session_.model.frontmost != process_.spec.pid) return;
-  const auto before = process_.frontmostBefore;
-  session_.workspace.activate(before && session_.model.running(*before) ? before : std::nullopt);
+  if (policy == ActivationPolicy::regular || session_.model.frontmost() != process_.spec.pid) return;
+  session_.workspace.activate(session_.model.nextFrontmost(process_.spec.pid));
 }
 
 void SimApplication::activateIgnoringOtherApps() {

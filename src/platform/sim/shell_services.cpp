@@ -21,7 +21,7 @@ std::string indented(std::string_view text) {
 
 }  // namespace
 
-std::size_t SimAlerts::runModal(const Alert& alert) {
+std::optional<std::size_t> SimAlerts::runModal(const Alert& alert) {
   static const std::vector<std::string> platformButtons{"OK"};
   const std::vector<std::string>& buttons = alert.buttons.empty() ? platformButtons : alert.buttons;
   std::string listed;
@@ -32,8 +32,10 @@ std::size_t SimAlerts::runModal(const Alert& alert) {
     listed += ']';
   }
 
-  std::size_t chosen = 0;
-  if (const auto answer = std::exchange(answer_, std::nullopt)) {
+  std::optional<std::size_t> chosen = 0;
+  if (std::exchange(unanswered_, false)) {
+    chosen.reset();
+  } else if (const auto answer = std::exchange(answer_, std::nullopt)) {
     const auto found = std::find(buttons.begin(), buttons.end(), *answer);
     if (found != buttons.end()) {
       chosen = static_cast<std::size_t>(found - buttons.begin());
@@ -61,12 +63,12 @@ std::size_t SimAlerts::runModal(const Alert& alert) {
     }
   }
   listed += " → ";
-  listed += buttons[chosen];
+  listed += chosen ? buttons[*chosen] : "no answer";
   session_.trace(indented(listed));
   return chosen;
 }
 
-void SimOpenPanel::begin(const OpenPanelRequest& request,
+void SimOpenPanel::begin(const OpenPanelRequest& request, Window*,
                          std::function<void(std::optional<std::vector<std::string>> chosen)> completion) {
   std::string title = "open panel: ";
   title += request.title;

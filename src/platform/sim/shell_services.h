@@ -20,23 +20,31 @@ namespace dowsel::platform::sim {
 struct Session;
 class Tracer;
 
-// Alerts are answered at once, by the scripted answer (used once) or by the first button.
+// Alerts are answered at once, by the scripted answer (used once) or by the first button; or, once, not at all.
 class SimAlerts final : public Alerts {
  public:
   explicit SimAlerts(Session& session) : session_(session) {}
-  std::size_t runModal(const Alert& alert) override;
-  void setAnswer(std::optional<std::string> button) { answer_ = std::move(button); }
+  std::optional<std::size_t> runModal(const Alert& alert) override;
+  void setAnswer(std::optional<std::string> button) {
+    answer_ = std::move(button);
+    unanswered_ = false;
+  }
+  void setUnanswered() {
+    answer_.reset();
+    unanswered_ = true;
+  }
 
  private:
   Session& session_;
   std::optional<std::string> answer_;
+  bool unanswered_ = false;
 };
 
 // The panel ends at once, with the scripted choice (used once) or cancelled.
 class SimOpenPanel final : public OpenPanel {
  public:
   explicit SimOpenPanel(const Tracer& trace) : trace_(trace) {}
-  void begin(const OpenPanelRequest& request,
+  void begin(const OpenPanelRequest& request, Window* sheetOf,
              std::function<void(std::optional<std::vector<std::string>> chosen)> completion) override;
   void setChoice(std::optional<std::vector<std::string>> paths) { choice_ = std::move(paths); }
 

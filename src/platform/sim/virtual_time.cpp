@@ -12,9 +12,10 @@ constexpr std::int64_t msPerDay = 24LL * 60 * 60 * 1000;
 constexpr std::int64_t sessionStartMs = 9LL * 60 * 60 * 1000;
 }  // namespace
 
+// Following real time, the time of day moves with the uptime between steps too, as a clock on the wall does.
 TimePoint VirtualTime::now() const {
-  return TimePoint::fromEpoch(Duration::microseconds(nowUs_.load(std::memory_order_relaxed) +
-                                                     timeOfDayOffsetUs_.load(std::memory_order_relaxed)));
+  return TimePoint::fromEpoch(uptime().sinceEpoch() +
+                              Duration::microseconds(timeOfDayOffsetUs_.load(std::memory_order_relaxed)));
 }
 
 Instant VirtualTime::uptime() const {
@@ -30,7 +31,13 @@ void VirtualTime::followRealTime(const Clock& clock, std::function<void()> sched
   realStart_ = clock.uptime();
   realClock_ = &clock;
   speed_ = speed;
+  const std::lock_guard lock(onScheduledMutex_);
   onScheduled_ = std::move(scheduled);
+}
+
+void VirtualTime::detachScheduled() {
+  const std::lock_guard lock(onScheduledMutex_);
+  onScheduled_ = nullptr;
 }
 
 Duration VirtualTime::realTimeUntil(Instant t) const { return realTimeFor(t - uptime()); }
@@ -41,6 +48,7 @@ Duration VirtualTime::realTimeFor(Duration d) const {
 }
 
 std::optional<Instant> VirtualTime::nextDue() const {
+  const std::lock_guard lock(stepsMutex_);
   if (steps_.empty()) return std::nullopt;
   return Instant::fromEpoch(Duration::microseconds(steps_.begin()->first.first));
 }
@@ -66,19 +74,28 @@ void VirtualTime::asyncAfter(Duration delay, std::function<void()> step) {
 }
 
 void VirtualTime::scheduleAt(Instant due, std::function<void()> step) {
-  steps_.emplace(std::pair(due.sinceEpoch().inMicroseconds(), scheduled_++), std::move(step));
+  {
+    const std::lock_guard lock(stepsMutex_);
+    steps_.emplace(std::pair(due.sinceEpoch().inMicroseconds(), scheduled_++), std::move(step));
+  }
+  const std::lock_guard lock(onScheduledMutex_);
   if (onScheduled_) onScheduled_();
 }
 
 void VirtualTime::advanceTo(Instant t) {
   const std::int64_t target = t.sinceEpoch().inMicroseconds();
-  while (!steps_.empty()) {
-    auto first = steps_.begin();
-    const std::int64_t due = first->first.first;
-    if (due > std::max(target, nowUs_.load())) break;
-    std::function<void()> step = std::move(first->second);
-    steps_.erase(first);
-    if (due > nowUs_.load()) nowUs_.store(due);
+  for (;;) {
+    std::function<void()> step;
+    {
+      const std::lock_guard lock(stepsMutex_);
+      if (steps_.empty()) break;
+      auto first = steps_.begin();
+      const std::int64_t due = first->first.first;
+      if (due > std::max(target, nowUs_.load())) break;
+      step = std::move(first->second);
+      steps_.erase(first);
+      if (due > nowUs_.load()) nowUs_.store(due);
+    }
     step();
   }
   if (target > nowUs_.load()) nowUs_.store(target);
@@ -94,9 +111,13 @@ void VirtualTime::jump(Duration d) {
 
 void VirtualTime::clear() {
   // Dropping a step may schedule another (a destructor that cleans up); drop those too.
-  while (!steps_.empty()) {
-    auto dropped = std::move(steps_);
-    steps_.clear();
+  for (;;) {
+    decltype(steps_) dropped;
+    {
+      const std::lock_guard lock(stepsMutex_);
+      if (steps_.empty()) return;
+      dropped.swap(steps_);
+    }
   }
 }
 

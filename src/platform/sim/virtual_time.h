@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,7 +15,8 @@
 namespace dowsel::platform::sim {
 
 // The session's clock and its main queue. Time moves only through advanceTo and jump; the time of day
-// also through stepTimeOfDay. Both scales start at 0 when the session does.
+// also through stepTimeOfDay. Both scales start at 0 when the session does. Steps may be queued from any thread
+// (a transfer's completion hands over from its own); everything else belongs to the main thread.
 class VirtualTime final : public Clock, public MainQueue {
  public:
   TimePoint now() const override;
@@ -36,8 +38,12 @@ class VirtualTime final : public Clock, public MainQueue {
 
   // Real time, for a session people watch: from now on the clock is `clock`'s uptime (counted from this
   // moment) run `speed` times as fast, a call that blocks really blocks, and `scheduled` is told whenever a
-  // step is queued, so that an event loop can run the steps as they fall due (advanceTo(uptime())).
+  // step is queued, so that an event loop can run the steps as they fall due (advanceTo(uptime())). Called
+  // before any other thread queues a step; `scheduled` is told on the thread that queued it.
   void followRealTime(const Clock& clock, std::function<void()> scheduled, double speed);
+  // `scheduled` is told no more, and is not running on any thread once this returns: its owner may go. The
+  // clock goes on following real time.
+  void detachScheduled();
   // When the first queued step falls due; none when nothing is queued.
   std::optional<Instant> nextDue() const;
   // The time `clock` must run for uptime() to reach t, rounded up; zero once it has.
@@ -55,10 +61,13 @@ class VirtualTime final : public Clock, public MainQueue {
   Instant realStart_;     // the followed clock's uptime when following began
   Instant sessionStart_;  // this clock's uptime then
   double speed_ = 1;
-  std::function<void()> onScheduled_;
+  // Recursive: whoever is told may queue a step of its own.
+  std::recursive_mutex onScheduledMutex_;
+  std::function<void()> onScheduled_;  // guarded by onScheduledMutex_
+  mutable std::mutex stepsMutex_;
   // Keyed by (due, order of scheduling): first scheduled runs first on ties.
-  std::map<std::pair<std::int64_t, std::uint64_t>, std::function<void()>> steps_;
-  std::uint64_t scheduled_ = 0;
+  std::map<std::pair<std::int64_t, std::uint64_t>, std::function<void()>> steps_;  // guarded by stepsMutex_
+  std::uint64_t scheduled_ = 0;                                                    // guarded by stepsMutex_
 };
 
 }  // namespace dowsel::platform::sim

@@ -69,8 +69,9 @@ std::vector<RunningApplicationRef> SimWorkspace::runningApplications() {
 }
 
 RunningApplicationRef SimWorkspace::frontmostApplication() {
-  if (!session_.model.frontmost) return nullptr;
-  return runningApplicationWithProcessIdentifier(*session_.model.frontmost);
+  const std::optional<ProcessId> frontmost = session_.model.frontmost();
+  if (!frontmost) return nullptr;
+  return runningApplicationWithProcessIdentifier(*frontmost);
 }
 
 RunningApplicationRef SimWorkspace::runningApplicationWithProcessIdentifier(ProcessId pid) {
@@ -112,10 +113,8 @@ std::optional<std::string> SimWorkspace::accessibilityPaneAddress() const {
 
 void SimWorkspace::activate(std::optional<ProcessId> pid) {
   Model& model = session_.model;
-  AppRecord* app = pid ? model.running(*pid) : nullptr;
-  if (app != nullptr && model.frontmost != pid) app->frontmostBefore = model.frontmost;
-  model.frontmost = pid;
-  if (app != nullptr) model.bringToFront(*app);
+  model.setFrontmost(pid);
+  if (AppRecord* app = pid ? model.running(*pid) : nullptr) model.bringToFront(*app);
 }
 
 void SimWorkspace::launch(const AppSpec& spec) {

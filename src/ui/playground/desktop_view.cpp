@@ -2,10 +2,12 @@
 
 #include <QLinearGradient>
 #include <QMenu>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace dowsel::playground {
 namespace {
@@ -170,7 +172,19 @@ DesktopView::DesktopView(Desktop& desktop, SampleApps& apps, QWidget* parent)
   connect(&closeWindow_, &QAction::triggered, this, &DesktopView::closeFrontWindow);
   addAction(&closeWindow_);
   shown_ = desktop_.snapshot();
+  desktop_.onChange([this] {
+    if (std::exchange(refreshQueued_, true)) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          refreshQueued_ = false;
+          refresh();
+        },
+        Qt::QueuedConnection);
+  });
 }
+
+DesktopView::~DesktopView() { desktop_.onChange({}); }
 
 void DesktopView::setDowselActive(bool active) {
   if (dowselActive_ == active) return;
@@ -301,9 +315,13 @@ void DesktopView::closeFrontWindow() {
 }
 
 void DesktopView::openAppMenu(const Rect& item) {
-  // Dowsel's own menus are the program's.
   const DesktopSnapshot::App* app = findApp(shown_, *shown_.frontmost);
-  if (app == nullptr || app->pid == Desktop::ownPID) return;
+  if (app == nullptr) return;
+  // Dowsel's own menus are the program's.
+  if (app->pid == Desktop::ownPID) {
+    emit openDowselMainMenu(globalBelow(item));
+    return;
+  }
   auto* menu = new QMenu(this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->addAction(&closeWindow_);

@@ -23,19 +23,24 @@ platform::ModifierFlags modifierFlags(Qt::KeyboardModifiers modifiers);
 // the screen is a global left mouse-down at that point, with the keys held (Desktop::click), except on
 // Dowsel's own menu-bar item, whose clicks no global monitor sees; then what was pressed reacts: a red dot
 // asks the window's app to close it, a press in a window raises it, a title bar drags the window
-// (Desktop::moveWindow), a Dock icon activates its app, the frontmost app's name opens its menu.
+// (Desktop::moveWindow), a Dock icon activates its app, the frontmost app's name opens its menu (Dowsel's
+// own is the program's main menu).
 class DesktopView final : public QWidget {
   Q_OBJECT
 
  public:
+  // The view follows every change of the desktop from now on, until it goes.
   DesktopView(platform::sim::Desktop& desktop, SampleApps& apps, QWidget* parent = nullptr);
+  ~DesktopView() override;
+  DesktopView(const DesktopView&) = delete;
+  DesktopView& operator=(const DesktopView&) = delete;
 
   // Dowsel's item in the menu bar shows ● while Dowsel is active and ○ while it is paused; until the first
   // call there is no item.
   void setDowselActive(bool active);
-  // Looks at the desktop now and redraws when it shows something else. The view's own actions call it; the
-  // program calls it after each run of the desktop's queue and each step of a played script, where everything
-  // else that changes the desktop happens. Nothing polls.
+  // Looks at the desktop now and redraws when it shows something else. Each change of the desktop, whoever
+  // makes it, queues one call for when the event loop is back, however many changes come before; the view's
+  // own actions call it at once. Nothing polls.
   void refresh();
   // ⌘W: closes the front window of the frontmost app without its red dot (Desktop::closeWindow).
   QAction& closeWindowAction() { return closeWindow_; }
@@ -49,6 +54,9 @@ class DesktopView final : public QWidget {
  signals:
   // The user pressed Dowsel's menu-bar item: its menu should open at that global position.
   void openDowselMenu(QPoint globalPos);
+  // The user pressed the frontmost app's name while that app is Dowsel (its settings window is open): the
+  // program's main menu should open there.
+  void openDowselMainMenu(QPoint globalPos);
   // What the desktop shows changed, whoever changed it.
   void desktopChanged();
 
@@ -78,6 +86,7 @@ class DesktopView final : public QWidget {
   std::optional<bool> dowselActive_;
   std::optional<Drag> drag_;
   QAction closeWindow_;
+  bool refreshQueued_ = false;
 };
 
 }  // namespace dowsel::playground

@@ -12,7 +12,8 @@ constexpr int keptLines = 5000;  // a tail, not the whole log: the file has it a
 LogView::LogView(QWidget* parent) : QPlainTextEdit(parent) {
   setObjectName("log");
   setReadOnly(true);
-  setLineWrapMode(QPlainTextEdit::NoWrap);
+  // A long line wraps: the pane shows each line whole, never cut at its right edge.
+  setLineWrapMode(QPlainTextEdit::WidgetWidth);
   setMaximumBlockCount(keptLines);
   setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 }

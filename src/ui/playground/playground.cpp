@@ -3,10 +3,23 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QSplitter>
+#include <QMargins>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 namespace dowsel::playground {
+namespace {
+
+constexpr int margin = 10;
+constexpr int spacing = 8;
+constexpr int panelWidth = 320;  // the panel's three buttons side by side
+constexpr int logHeight = 200;   // at the window's first size
+constexpr int logMinimum = 100;
+const platform::Size display = platform::sim::Desktop::mainDisplay;
+
+}  // namespace
 
 Playground::Playground(platform::sim::Desktop& desktop, QWidget* parent)
     : QWidget(parent),
@@ -45,19 +58,15 @@ Playground::Playground(platform::sim::Desktop& desktop, QWidget* parent)
   auto* panel = new QGroupBox(QStringLiteral("Apps"));
   panel->setLayout(panelLayout);
 
-  auto* side = new QWidget;
-  auto* sideLayout = new QVBoxLayout(side);
-  sideLayout->setContentsMargins(0, 0, 0, 0);
-  sideLayout->addWidget(panel);
-  sideLayout->addWidget(log_, 1);
-
-  auto* splitter = new QSplitter;
-  splitter->addWidget(view_);
-  splitter->addWidget(side);
-  splitter->setStretchFactor(0, 3);
-  splitter->setStretchFactor(1, 2);
-  auto* layout = new QHBoxLayout(this);
-  layout->addWidget(splitter);
+  panelColumn_ = new QWidget(this);
+  auto* column = new QVBoxLayout(panelColumn_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(panel);
+  column->addStretch();
+  view_->setParent(this);
+  log_->setParent(this);
+  setMinimumSize(2 * margin + view_->minimumWidth() + spacing + panelWidth,
+                 2 * margin + view_->minimumHeight() + spacing + logMinimum);
 
   connect(launch_, &QPushButton::clicked, this, [this] {
     apps_.launch(chosen());
@@ -79,6 +88,29 @@ Playground::Playground(platform::sim::Desktop& desktop, QWidget* parent)
   // Every change, the panel's own included, reaches the panel through the view.
   connect(view_, &DesktopView::desktopChanged, this, &Playground::refreshPanel);
   refreshPanel();
+}
+
+QSize Playground::fittingSize(const QSize& available) const {
+  const int height = available.height() * 85 / 100;
+  const int viewHeight = height - 2 * margin - spacing - logHeight;
+  const int width =
+      std::min(available.width() * 95 / 100,
+               2 * margin + static_cast<int>(viewHeight * display.width / display.height) + spacing + panelWidth);
+  return QSize(width, height).expandedTo(minimumSize());
+}
+
+void Playground::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const QRect room = rect().marginsRemoved(QMargins(margin, margin, margin, margin));
+  // As wide as the panel leaves, as tall as the log leaves; the other way round, whichever is less.
+  const int byWidth = room.width() - spacing - panelWidth;
+  const int byHeight = static_cast<int>((room.height() - spacing - logMinimum) * display.width / display.height);
+  const int viewWidth = std::max(view_->minimumWidth(), std::min(byWidth, byHeight));
+  const int viewHeight = static_cast<int>(std::lround(viewWidth * display.height / display.width));
+  view_->setGeometry(room.left(), room.top(), viewWidth, viewHeight);
+  log_->setGeometry(room.left(), room.top() + viewHeight + spacing, viewWidth, room.height() - viewHeight - spacing);
+  panelColumn_->setGeometry(room.left() + viewWidth + spacing, room.top(), room.width() - viewWidth - spacing,
+                            room.height());
 }
 
 ProcessId Playground::chosen() const { return app_->currentData().value<ProcessId>(); }

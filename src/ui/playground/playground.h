@@ -12,8 +12,8 @@
 
 namespace dowsel::playground {
 
-// The playground window: the simulated desktop, a panel that launches, quits and hangs the sample apps and
-// opens their windows, and the tail of the log beside them.
+// The playground window: the simulated desktop with the tail of the log below it, and beside them a panel
+// that launches, quits and hangs the sample apps and opens their windows.
 class Playground final : public QWidget {
   Q_OBJECT
 
@@ -24,6 +24,15 @@ class Playground final : public QWidget {
   DesktopView& desktopView() { return *view_; }
   LogView& log() { return *log_; }
   SampleApps& apps() { return apps_; }
+
+  // The window's first size within `available`: most of its height, and as wide as the screen that leaves
+  // room for and the panel need.
+  QSize fittingSize(const QSize& available) const;
+
+ protected:
+  // The screen is always drawn at its own proportions and fills its place: it is as large as the panel beside it
+  // and the log below it leave room for; what width is left goes to the panel, what height to the log.
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   ProcessId chosen() const;
@@ -38,6 +47,7 @@ class Playground final : public QWidget {
   QPushButton* quit_;
   QPushButton* newWindow_;
   QCheckBox* hung_;
+  QWidget* panelColumn_;
 };
 
 }  // namespace dowsel::playground

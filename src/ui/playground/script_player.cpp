@@ -34,7 +34,6 @@ std::optional<std::chrono::milliseconds> ScriptPlayer::waiting() const {
 
 void ScriptPlayer::play() {
   const replay::Outcome outcome = playback_.resume();
-  emit stepped();
   if (const auto* pause = std::get_if<replay::Pause>(&outcome)) {
     until_ = pause->until;
     wait();

@@ -36,8 +36,6 @@ class ScriptPlayer final : public QObject {
   // The script ran to its end, or Dowsel asked to terminate (error empty), or it stopped at a command that
   // could not be carried out (error "FILE:LINE: message").
   void finished(const QString& error);
-  // The commands up to the next wait have run.
-  void stepped();
 
  private:
   void play();
