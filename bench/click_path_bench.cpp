@@ -1,12 +1,16 @@
-// The click path: handleClick for a click that hits no close button and for one that hits a cached one,
-// beside a bare loop over the same rectangles in one flat array, timed in alternation with it.
+// The click path: handleClick for a click that hits no close button, beside a bare loop over the same rectangles
+// in one flat array, and for one that hits a cached one, beside the same loop plus what every hit must do (read
+// the window's title, write the log line), each timed in alternation with its yardstick.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/log.h"
+#include "observe/ax.h"
 #include "paired_times.h"
 #include "platform/geometry.h"
 #include "ratio_table.h"
@@ -43,6 +47,17 @@ class ClickScene {
     return frames;
   }
 
+  // The window of lastScannedCloseButton() and its app's name.
+  Element lastScannedWindow() {
+    Accessibility& ax = *scene_.desktop().platform().accessibility;
+    const std::string title = "App" + std::to_string(apps_ - 1) + " window 0";
+    for (const Element& window : axElements(ax, ax.createApplication(SimScene::firstPID + apps_ - 1), "AXWindows")) {
+      if (windowTitle(ax, window) == title) return window;
+    }
+    throw std::runtime_error("no window " + title);
+  }
+  std::string lastAppName() const { return "App" + std::to_string(apps_ - 1); }
+
   // On the last rectangle scanned: the first window of the last app.
   Point lastScannedCloseButton() {
     const Rect button = *scene_.desktop().closeButtonFrame(SimScene::windowID(apps_ - 1, 0));
@@ -75,7 +90,8 @@ void BM_ClickMiss(benchmark::State& state) {
   const std::uint64_t before = click.scene().accessibilityCalls();
   PairedTimes times;
   for (auto _ : state) {
-    times.measure([&] { click.engine().handleClick(p, 0); }, [&] { benchmark::DoNotOptimize(bareHit(frames, p)); });
+    times.measure([&] { click.engine().handleClick(p, 0, std::nullopt); },
+                  [&] { benchmark::DoNotOptimize(bareHit(frames, p)); });
   }
   times.report(state);
   state.counters["ax_calls"] = benchmark::Counter(static_cast<double>(click.scene().accessibilityCalls() - before),
@@ -84,31 +100,41 @@ void BM_ClickMiss(benchmark::State& state) {
   if (bareHit(frames, p) != -1) state.SkipWithError("the bare loop's miss hit a close button");
 }
 
-// Each hit also schedules its blocked-close check 0.35 s on: the clock moves past them every so many batches,
-// outside the timed batches, so the main queue stays small. The checks' own reads are left out of the count.
-constexpr int batchesBetweenDrains = 16;
+// Each hit also schedules its blocked-close check 0.35 s on: the clock moves past them after every batch,
+// untimed, so the main queue stays as small as a real one would (the checks' own reads are left out of the
+// count); the log is written out every so many batches.
+constexpr int batchesBetweenFlushes = 16;
 
 void BM_ClickHit(benchmark::State& state) {
   ClickScene click(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   const std::vector<Rect> frames = click.flatFrames();
   const Point p = click.lastScannedCloseButton();
+  Accessibility& ax = *click.scene().desktop().platform().accessibility;
+  const Element window = click.lastScannedWindow();
+  const std::string name = click.lastAppName();
+  // What no hit can do without: find the rectangle, read the title, log the line.
+  const auto necessaryWork = [&] {
+    benchmark::DoNotOptimize(bareHit(frames, p));
+    log("red dot clicked — " + name + " \"" + windowTitle(ax, window) + "\"  (cached)");
+  };
   std::uint64_t calls = 0;
   std::int64_t hits = 0;
   PairedTimes times;
-  int sinceDrain = 0;
+  int sinceFlush = 0;
   for (auto _ : state) {
     const std::uint64_t mark = click.scene().accessibilityCalls();
-    times.measure([&] { click.engine().handleClick(p, 0); }, [&] { benchmark::DoNotOptimize(bareHit(frames, p)); });
+    times.measure([&] { click.engine().handleClick(p, 0, std::nullopt); }, necessaryWork);
     calls += click.scene().accessibilityCalls() - mark;
     hits += PairedTimes::batch;
-    if (++sinceDrain == batchesBetweenDrains) {
-      click.scene().desktop().advanceBy(platform::Duration::seconds(0.5));
+    click.scene().desktop().advanceBy(platform::Duration::seconds(0.5));
+    if (++sinceFlush == batchesBetweenFlushes) {
       Log::shared().flush();
-      sinceDrain = 0;
+      sinceFlush = 0;
     }
   }
   times.report(state);
-  state.counters["ax_calls"] = static_cast<double>(calls) / static_cast<double>(hits);
+  // The yardstick's title reads are counted too: one per hit of ours, one per hit of its.
+  state.counters["ax_calls"] = static_cast<double>(calls) / static_cast<double>(2 * hits);
   if (click.engine().recentClicks().size() != 1) state.SkipWithError("the hit was not recorded");
   if (bareHit(frames, p) != static_cast<std::int64_t>(frames.size()) - 1) {
     state.SkipWithError("the bare loop did not scan to the last rectangle");
@@ -126,30 +152,30 @@ void registerSizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_ClickMiss)->Apply(registerSizes);
 BENCHMARK(BM_ClickHit)->Apply(registerSizes);
 
+// The click miss scans one array whatever the number of watchers; at 2,000 frames the loop is most of it.
+std::optional<double> missTarget(int frames, int watchers) {
+  if (frames != 2000) return std::nullopt;
+  return watchers == 200 ? 1.3 : 1.2;
+}
+
 const bool rowsAdded = [] {
-  struct Path {
-    const char* what;
-    const char* benchmark;
-    bool targetAtEverySize;
-    const char* zeroCounter;
-  };
-  const Path paths[] = {
-      {"click miss", "BM_ClickMiss", false, "ax_calls"},
-      {"click hit on the last frame scanned (+ record, title read, log line, check scheduled)", "BM_ClickHit", true,
-       ""},
-  };
-  for (const Path& path : paths) {
-    for (const auto& [frames, watchers] : sizes) {
-      const std::string args = "/frames:" + std::to_string(frames) + "/watchers:" + std::to_string(watchers);
-      const bool targeted = path.targetAtEverySize || frames == 2000;
-      addRatioRow({path.what,
-                   std::to_string(frames) + " frames / " + std::to_string(watchers) + " watchers",
-                   path.benchmark + args,
-                   pairedBaseline,
-                   targeted ? std::optional<double>(2.0) : std::nullopt,
-                   {"ax_calls"},
-                   path.zeroCounter});
-    }
+  for (const auto& [frames, watchers] : sizes) {
+    const std::string args = "/frames:" + std::to_string(frames) + "/watchers:" + std::to_string(watchers);
+    const std::string size = std::to_string(frames) + " frames / " + std::to_string(watchers) + " watchers";
+    addRatioRow({"click miss",
+                 size,
+                 "BM_ClickMiss" + args,
+                 pairedBaseline,
+                 missTarget(frames, watchers),
+                 {"ax_calls"},
+                 "ax_calls"});
+    addRatioRow({"click hit on the last frame scanned, beside the loop + title read + log line",
+                 size,
+                 "BM_ClickHit" + args,
+                 pairedBaseline,
+                 1.5,
+                 {"ax_calls"},
+                 ""});
   }
   return true;
 }();

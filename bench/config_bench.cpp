@@ -1,12 +1,18 @@
-// Config::load() of the template and of a 200-line settings file, beside reading the same file's bytes.
+// Config::load() of the template and of a 200-line settings file, beside a well-known small parser of the same
+// format building the same settings (inih), and beside reading the file's bytes alone.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <ini.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "allocation_count.h"
 #include "core/config.h"
 #include "long_settings.h"
 #include "paired_times.h"
@@ -63,8 +69,51 @@ std::string readBytes(const char* path) {
   return bytes;
 }
 
+// The settings the program's reader builds, from inih's key and value (trimmed, comments gone): the same rules
+// for the same file, so that the two do the same work.
+int applySetting(void* user, const char* /*section*/, const char* name, const char* value) {
+  Config& config = *static_cast<Config*>(user);
+  const std::string_view text(value);
+  const auto is = [](const char* a, const char* b) { return ::strcasecmp(a, b) == 0; };
+  if (is(name, "live")) {
+    config.live = is(value, "true") || text == "1";
+  } else if (is(name, "mode")) {
+    if (is(value, "last-window")) config.mode = Config::Mode::lastWindow;
+    if (is(value, "red-dot")) config.mode = Config::Mode::redDot;
+  } else if (is(name, "arm")) {
+    if (text == "*") {
+      config.armAll = true;
+    } else if (!text.empty()) {
+      config.armed.emplace_hint(config.armed.end(), text);
+    }
+  } else if (is(name, "exclude")) {
+    if (!text.empty()) config.excluded.emplace_hint(config.excluded.end(), text);
+  } else if (is(name, "escape")) {
+    if (is(value, "shift")) config.escape = Config::Escape::shift;
+    if (is(value, "option")) config.escape = Config::Escape::option;
+    if (is(value, "none")) config.escape = Config::Escape::none;
+  } else if (is(name, "api")) {
+    if (text.starts_with("https://"))
+      config.apiBase.assign(text.ends_with('/') ? text.substr(0, text.size() - 1) : text);
+  }
+  return 1;
+}
+
+Config inihLoad(const char* path) {
+  Config config;
+  ::ini_parse(path, applySetting, &config);
+  return config;
+}
+
 void checkLines(benchmark::State& state, const ConfigScene& scene, SettingsFile kind) {
   if (kind == SettingsFile::twoHundredLines && scene.lineCount() != 200) state.SkipWithError("not 200 lines");
+}
+
+template <class Load>
+double allocationsOf(Load&& load) {
+  const std::uint64_t before = allocationsOnThisThread();
+  benchmark::DoNotOptimize(load());
+  return static_cast<double>(allocationsOnThisThread() - before);
 }
 
 void BM_ConfigLoad(benchmark::State& state, SettingsFile kind) {
@@ -77,15 +126,48 @@ void BM_ConfigLoad(benchmark::State& state, SettingsFile kind) {
                   [&] { benchmark::DoNotOptimize(readBytes(path.c_str())); });
   }
   times.report(state);
+  state.counters["allocs_per_load"] = allocationsOf([] { return Config::load(); });
+  state.counters["allocs_per_read"] = allocationsOf([&] { return readBytes(path.c_str()); });
+}
+
+void BM_ConfigLoadBesideInih(benchmark::State& state, SettingsFile kind) {
+  ConfigScene scene(kind);
+  checkLines(state, scene, kind);
+  const std::string path = Config::path();
+  if (!(inihLoad(path.c_str()) == Config::load())) state.SkipWithError("inih built other settings");
+  PairedTimes times;
+  for (auto _ : state) {
+    times.measure([] { benchmark::DoNotOptimize(Config::load()); },
+                  [&] { benchmark::DoNotOptimize(inihLoad(path.c_str())); });
+  }
+  times.report(state);
+  state.counters["allocs_per_load"] = allocationsOf([] { return Config::load(); });
+  state.counters["allocs_inih"] = allocationsOf([&] { return inihLoad(path.c_str()); });
 }
 
 BENCHMARK_CAPTURE(BM_ConfigLoad, template, SettingsFile::templateText);
 BENCHMARK_CAPTURE(BM_ConfigLoad, 200_lines, SettingsFile::twoHundredLines);
+BENCHMARK_CAPTURE(BM_ConfigLoadBesideInih, template, SettingsFile::templateText);
+BENCHMARK_CAPTURE(BM_ConfigLoadBesideInih, 200_lines, SettingsFile::twoHundredLines);
 
 const bool rowsAdded = [] {
   for (const char* file : {"template", "200_lines"}) {
     const std::string suffix = std::string("/") + file;
-    addRatioRow({"Config::load()", file, "BM_ConfigLoad" + suffix, pairedBaseline, 1.5, {}, ""});
+    addRatioRow({"Config::load() beside inih building the same settings",
+                 file,
+                 "BM_ConfigLoadBesideInih" + suffix,
+                 pairedBaseline,
+                 1.0,
+                 {"allocs_per_load", "allocs_inih"},
+                 ""});
+    // Information: no reader can be as cheap as reading the bytes.
+    addRatioRow({"Config::load() beside reading the file's bytes",
+                 file,
+                 "BM_ConfigLoad" + suffix,
+                 pairedBaseline,
+                 std::nullopt,
+                 {"allocs_per_load", "allocs_per_read"},
+                 ""});
   }
   return true;
 }();

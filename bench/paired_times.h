@@ -14,14 +14,18 @@ class PairedTimes {
  public:
   static constexpr int batch = 64;
 
+  // Which of the two goes first alternates: whatever the first batch after a pause pays (a cold cache, a
+  // thread to wake) falls on each alike.
   template <class Ours, class Baseline>
   void measure(Ours&& ours, Baseline&& baseline) {
-    const auto start = Clock::now();
-    for (int i = 0; i < batch; ++i) ours();
-    const auto middle = Clock::now();
-    for (int i = 0; i < batch; ++i) baseline();
-    ours_ += middle - start;
-    baseline_ += Clock::now() - middle;
+    if (oursFirst_) {
+      ours_ += timed(ours);
+      baseline_ += timed(baseline);
+    } else {
+      baseline_ += timed(baseline);
+      ours_ += timed(ours);
+    }
+    oursFirst_ = !oursFirst_;
     calls_ += batch;
   }
 
@@ -35,9 +39,18 @@ class PairedTimes {
 
  private:
   using Clock = std::chrono::steady_clock;
+
+  template <class Work>
+  static Clock::duration timed(Work& work) {
+    const auto start = Clock::now();
+    for (int i = 0; i < batch; ++i) work();
+    return Clock::now() - start;
+  }
+
   Clock::duration ours_{};
   Clock::duration baseline_{};
   std::int64_t calls_ = 0;
+  bool oursFirst_ = true;
 };
 
 }  // namespace dowsel::bench

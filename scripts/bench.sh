@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh libbenchmark-dev libspdlog-dev
+scripts/install-deps.sh libbenchmark-dev libspdlog-dev libinih-dev pkg-config
 cmake --preset bench >/dev/null
 cmake --build --preset bench
 

@@ -17,34 +17,59 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 mkdir -m 700 "$home/runtime"
 
-# Sums over every thread of the process: wake-ups are the voluntary context switches.
-wakeups() { cat /proc/"$1"/task/*/status | awk '/^voluntary_ctxt_switches/ { s += $2 } END { print s }'; }
+# Wake-ups are the voluntary context switches, one line per thread: "TID COUNT". A thread's count is its own,
+# so only threads alive at both ends of the window can be compared (one that exits takes its count with it).
+threadWakeups() {
+  local task
+  for task in /proc/"$1"/task/*; do
+    awk -v tid="${task##*/}" '/^voluntary_ctxt_switches/ { print tid, $2 }' "$task/status" 2>/dev/null || true
+  done
+}
+threads() { ls /proc/"$1"/task | sort; }
 ticks() { awk '{ print $14 + $15 }' /proc/"$1"/stat; }
 rss() { awk '/^VmRSS/ { print $2 }' /proc/"$1"/status; }
+
+# Start-up has settled once the set of threads has stayed the same for 2 s (at least 3 s after the start, at
+# most 20 s): Qt's worker threads come and go while the program starts.
+settle() {
+  local pid=$1 last now steady=0 waited=0
+  sleep 3
+  last=$(threads "$pid")
+  while [ $steady -lt 4 ] && [ $waited -lt 34 ]; do
+    sleep 0.5
+    waited=$((waited + 1))
+    now=$(threads "$pid")
+    if [ "$now" = "$last" ]; then steady=$((steady + 1)); else steady=0; fi
+    last=$now
+  done
+}
 
 measure() {
   local name=$1
   shift
   HOME=$home XDG_CONFIG_HOME= XDG_STATE_HOME= XDG_RUNTIME_DIR=$home/runtime "$@" >/dev/null 2>&1 &
   local pid=$!
-  sleep 3
-  local w0 t0 w1 t1 memory
-  w0=$(wakeups $pid)
+  settle $pid
+  local w0 t0 w1 t1 memory wakeups
+  w0=$(threadWakeups $pid)
   t0=$(ticks $pid)
   sleep 10
-  w1=$(wakeups $pid)
+  w1=$(threadWakeups $pid)
   t1=$(ticks $pid)
   memory=$(rss $pid)
   kill -TERM $pid
   wait $pid || true
+  # Summed over the threads present at both ends only.
+  wakeups=$(awk 'NR == FNR { before[$1] = $2; next } $1 in before { s += $2 - before[$1] } END { print s + 0 }' \
+    <(echo "$w0") <(echo "$w1"))
   local hz
   hz=$(getconf CLK_TCK)
-  awk -v n="$name" -v w=$((w1 - w0)) -v t=$((t1 - t0)) -v hz="$hz" -v m="$memory" \
+  awk -v n="$name" -v w="$wakeups" -v t=$((t1 - t0)) -v hz="$hz" -v m="$memory" \
     'BEGIN { printf "%-22s %8.1f wake-ups/s %7.2f %% CPU %9d kB resident\n", n, w / 10, 100 * t / hz / 10, m }'
   echo "$memory" >"$home/$name.rss"
 }
 
-echo "idle, after start (10 s):"
+echo "idle, once start-up has settled (10 s):"
 measure dowsel build/release/app/dowsel --playground
 measure minimal-tray build/release/bench/desktop/dowsel-minimal-tray
 measure minimal-tray-shown build/release/bench/desktop/dowsel-minimal-tray shown

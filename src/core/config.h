@@ -38,9 +38,9 @@ struct Config {
   // One line for the log.
   std::string summary() const;
 
-  // The settings file (config_file.cpp), on the bound platform's file system.
-  static std::string directory();
-  static std::string path();
+  // The settings file (config_file.cpp), on the bound platform's file system; valid until it is rebound.
+  static const std::string& directory();
+  static const std::string& path();
   // A fresh read of the file; the defaults when it cannot be read or is not UTF-8.
   static Config load();
   // The same read for a change that will be saved: none when a file is there but cannot be read or is not

@@ -1,10 +1,12 @@
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/config.h"
+#include "core/per_binding.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
 
@@ -248,12 +250,30 @@ bool Config::canHoldIdentifier(std::string_view id) {
   return read && read->excluded.size() == 1 && *read->excluded.begin() == id;
 }
 
-std::string Config::directory() {
-  auto* fs = files();
-  return fs ? platform::joinPath(fs->applicationSupportDirectory(), "Dowsel") : std::string();
+namespace {
+
+struct SettingsPaths {
+  std::string directory;
+  std::string file;
+};
+
+// Every decision loads the settings: their folder is worked out once for the bound file system, not per load.
+const SettingsPaths& settingsPaths() {
+  static auto* instances = new PerBinding<SettingsPaths>;  // never destroyed, as PerBinding asks
+  return instances->get([] {
+    auto* fs = files();
+    if (!fs) return std::make_unique<SettingsPaths>();
+    std::string directory = platform::joinPath(fs->applicationSupportDirectory(), "Dowsel");
+    std::string file = platform::joinPath(directory, "config.txt");
+    return std::make_unique<SettingsPaths>(SettingsPaths{std::move(directory), std::move(file)});
+  });
 }
 
-std::string Config::path() { return platform::joinPath(directory(), "config.txt"); }
+}  // namespace
+
+const std::string& Config::directory() { return settingsPaths().directory; }
+
+const std::string& Config::path() { return settingsPaths().file; }
 
 Config Config::fromText(std::string_view text) { return readText(text).value_or(Config()); }
 
@@ -312,7 +332,7 @@ Config Config::load() { return loadIfReadable().value_or(Config()); }
 std::optional<Config> Config::loadIfReadable() {
   auto* fs = files();
   if (!fs) return Config();
-  const std::string file = path();
+  const std::string& file = path();
   if (const auto text = fs->readFile(file)) return readText(*text);
   if (fs->fileExists(file)) return std::nullopt;
   return Config();
@@ -328,7 +348,7 @@ bool Config::save() const {
 bool Config::writeTemplateIfMissing() {
   auto* fs = files();
   if (!fs) return false;
-  const std::string target = path();
+  const std::string& target = path();
   // Anything there, a link that leads nowhere included, is the user's: not a first run.
   if (fs->itemExists(target)) return false;
   fs->createDirectory(directory());

@@ -100,7 +100,15 @@ class Log::FileOutput {
     }
     if (!handle_) return;
     // A write that failed may have left part of its line in the file: the next line starts on a new one.
-    brokenLine_ = !(brokenLine_ ? handle_->write("\n" + std::string(line)) : handle_->write(line));
+    if (!brokenLine_) {
+      brokenLine_ = !handle_->write(line);
+      return;
+    }
+    std::string fresh;
+    fresh.reserve(line.size() + 1);
+    fresh.push_back('\n');
+    fresh.append(line);
+    brokenLine_ = !handle_->write(fresh);
   }
 
  private:

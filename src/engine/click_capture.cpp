@@ -39,20 +39,16 @@ std::string modifierSuffix(ModifierFlags modifiers) {
   return "  [" + held + " — raw 0x" + raw + "]";
 }
 
-void Engine::handleClick(platform::Point at, ModifierFlags modifiers) {
+void Engine::handleClick(platform::Point at, ModifierFlags modifiers, std::optional<platform::WindowID> pressedOn) {
   pruneClicks();
-  std::optional<CachedHit> hit;
-  for (AppWatcher* watcher : clickScan_) {
-    CloseButtonHit found = watcher->closeButtonHit(at);
-    if (!found.first) continue;
-    if (hit || found.overlapped) {
-      hit = frontmostHit(at);
-      break;
+  if (const CloseButtonHit found = closeButtons_->hit(at); found.first) {
+    if (found.overlapped) {
+      const CachedHit hit = frontmostHit(at, pressedOn);
+      record(hit.window, *hit.watcher, modifiers, "cached");
+    } else {
+      // Recording changes nothing in the index, so its entry can stand for the window meanwhile.
+      record(found.first->window, *found.first->watcher, modifiers, "cached");
     }
-    hit = CachedHit{watcher, std::move(*found.first)};
-  }
-  if (hit) {
-    record(hit->window, *hit->watcher, modifiers, "cached");
     return;
   }
   // Live reads are dear: only for the app the user is working in.
@@ -65,38 +61,37 @@ void Engine::handleClick(platform::Point at, ModifierFlags modifiers) {
 }
 
 // Zoomed windows have their close buttons in one place, so rectangles of several windows often contain the
-// point: the click belongs to the one whose window is in front there. Only this rare case asks the window
-// server, and only windows of one app stacked at the same place also cost a read of that app's window list.
-Engine::CachedHit Engine::frontmostHit(platform::Point at) {
-  std::vector<std::pair<CachedHit, platform::Point>> candidates;  // with the centre of the button
-  for (AppWatcher* watcher : clickScan_) {
-    for (auto& [window, frame] : watcher->closeButtonHits(at)) {
-      const platform::Point centre{frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
-      candidates.push_back({CachedHit{watcher, std::move(window)}, centre});
+// point: the click belongs to the one whose window is in front there. Windows are told apart by the window
+// server's number of each, never by owner and place, which a panel of one app over another's window shares.
+Engine::CachedHit Engine::frontmostHit(platform::Point at, std::optional<platform::WindowID> pressedOn) {
+  // Nothing below changes the index, so its entries hold.
+  const std::vector<const CachedCloseButton*> candidates = closeButtons_->allHits(at);
+  const auto onWindow = [&candidates](platform::WindowID window) -> const CachedCloseButton* {
+    for (const CachedCloseButton* button : candidates) {
+      if (button->windowID == window) return button;
     }
+    return nullptr;
+  };
+  const auto hitOf = [](const CachedCloseButton& button) { return CachedHit{button.watcher, button.window}; };
+
+  // The press says which window it was made on, even when that window has closed since: the usual case of a
+  // red dot that closes its window at once.
+  if (pressedOn) {
+    if (const CachedCloseButton* button = onWindow(*pressedOn)) return hitOf(*button);
   }
+  // Only this rare case asks the window server.
   const std::vector<platform::WindowInfo> onScreen =
       platform_.windowServer ? platform_.windowServer->onScreenWindowList() : std::vector<platform::WindowInfo>{};
   for (const platform::WindowInfo& window : onScreen) {
     if (!window.bounds.contains(at)) continue;
-    std::vector<const CachedHit*> onThisWindow;
-    for (const auto& [hit, centre] : candidates) {
-      if (hit.watcher->pid() == window.ownerPID && window.bounds.contains(centre)) onThisWindow.push_back(&hit);
-    }
-    // Something else is in front there (a panel, a window we do not watch): look further down.
-    if (onThisWindow.empty()) continue;
-    if (onThisWindow.size() > 1) {
-      // One app's windows over each other: its window list runs front to back.
-      for (const Element& element : onThisWindow.front()->watcher->currentWindows()) {
-        for (const CachedHit* hit : onThisWindow) {
-          if (hit->window == WindowRef{element}) return *hit;
-        }
-      }
-    }
-    return *onThisWindow.front();
+    const CachedCloseButton* button = onWindow(window.windowID);
+    // Something in front there has no close button here (a palette, an overlay, a window we do not watch):
+    // look further down.
+    if (button == nullptr) continue;
+    return hitOf(*button);
   }
-  // The window server could tell nothing: the scan's order decides, as it would for a single app.
-  return candidates.front().first;
+  // The window server could tell nothing: the scan's order decides, as it would for a single window.
+  return hitOf(*candidates.front());
 }
 
 void Engine::pruneClicks() {
@@ -109,8 +104,20 @@ void Engine::record(const WindowRef& window, const AppWatcher& watcher, Modifier
   const std::uint64_t serial = ++clicksRecorded_;
   recentClicks_.insert_or_assign(window, ClickRecord{t, watcher.pid(), modifiers, t + clickLifetime, false, serial});
   scheduleSustainCheck(window, watcher.pid(), serial, firstBlockedCheck);
-  log("red dot clicked — " + watcher.name() + " \"" + windowTitle(*platform_.accessibility, window.element) + "\"  (" +
-      std::string(how) + ")" + modifierSuffix(modifiers));
+  // Built in one buffer: every red-dot click writes it.
+  const std::string title = windowTitle(*platform_.accessibility, window.element);
+  const std::string suffix = modifierSuffix(modifiers);
+  std::string line;
+  line.reserve(32 + watcher.name().size() + title.size() + how.size() + suffix.size());
+  line += "red dot clicked — ";
+  line += watcher.name();
+  line += " \"";
+  line += title;
+  line += "\"  (";
+  line += how;
+  line += ')';
+  line += suffix;
+  log(line);
 }
 
 void Engine::scheduleSustainCheck(const WindowRef& window, platform::ProcessId pid, std::uint64_t serial,

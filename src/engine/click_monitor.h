@@ -9,10 +9,12 @@
 namespace dowsel {
 
 // Reports every left mouse-down anywhere on the screen, with the pointer position in the
-// accessibility coordinate space and the modifier flags held.
+// accessibility coordinate space, the modifier flags held and the window the press was made on, if the
+// event names it.
 class ClickMonitor {
  public:
-  using Callback = std::function<void(platform::Point at, platform::ModifierFlags modifiers)>;
+  using Callback = std::function<void(platform::Point at, platform::ModifierFlags modifiers,
+                                      std::optional<platform::WindowID> pressedOn)>;
 
   explicit ClickMonitor(platform::Events* events);
   ~ClickMonitor();  // removes the monitor, so no event reaches a destroyed ClickMonitor

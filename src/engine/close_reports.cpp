@@ -58,7 +58,7 @@ void Engine::report(const PendingReport& pending, AppWatcher& watcher) {
   }
 
   watcher.resync();
-  const std::optional<std::vector<Element>> remaining = watcher.userWindows();
+  const std::optional<std::vector<UserWindow>> remaining = watcher.userWindows();
   std::optional<int> windowsLeft;
   if (remaining) windowsLeft = static_cast<int>(remaining->size());
   const std::string cause = causeText(pending);
@@ -67,10 +67,9 @@ void Engine::report(const PendingReport& pending, AppWatcher& watcher) {
   if (remaining) {
     detail("windows remaining: " + std::to_string(*windowsLeft));
     Accessibility& ax = *platform_.accessibility;
-    for (const Element& window : *remaining) {
-      // Read one after the other: the operands of + may be evaluated in any order.
-      const std::string title = windowTitle(ax, window);
-      detail("  · " + title + "  [" + subroleDescription(ax, window) + "]");
+    for (const UserWindow& window : *remaining) {
+      // The subrole is the one userWindows() classified the window by: no second read.
+      detail("  · " + windowTitle(ax, window.element) + "  [" + subroleDescription(window.subrole) + "]");
     }
   } else {
     detail("windows remaining: unknown — its window list could not be read");

@@ -1,6 +1,5 @@
 #include "engine/engine.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "core/config.h"
@@ -40,27 +39,14 @@ bool Engine::isWatchable(const RunningApplication& app) const {
 }
 
 std::shared_ptr<AppWatcher> Engine::makeWatcher(const RunningApplication& app) {
-  return AppWatcher::create(app, weak_from_this(), platform_);
-}
-
-Engine::Watchers::iterator Engine::addWatcher(platform::ProcessId pid, std::shared_ptr<AppWatcher> watcher) {
-  const auto [entry, added] = watchers_.emplace(pid, std::move(watcher));
-  if (added) clickScan_.insert(std::ranges::lower_bound(clickScan_, pid, {}, &AppWatcher::pid), entry->second.get());
-  return entry;
-}
-
-void Engine::removeWatcher(platform::ProcessId pid) {
-  const auto entry = watchers_.find(pid);
-  if (entry == watchers_.end()) return;
-  // Out of the scan first: the pointers there must all be alive when it is searched.
-  clickScan_.erase(std::ranges::lower_bound(clickScan_, pid, {}, &AppWatcher::pid));
-  watchers_.erase(entry);
+  return AppWatcher::create(app, weak_from_this(), platform_, closeButtons_);
 }
 
 void Engine::start() {
   const std::weak_ptr<Engine> weak = weak_from_this();
-  clickMonitor_.onClick = [weak](platform::Point at, platform::ModifierFlags modifiers) {
-    if (const auto engine = weak.lock()) engine->handleClick(at, modifiers);
+  clickMonitor_.onClick = [weak](platform::Point at, platform::ModifierFlags modifiers,
+                                 std::optional<platform::WindowID> pressedOn) {
+    if (const auto engine = weak.lock()) engine->handleClick(at, modifiers, pressedOn);
   };
   clickMonitor_.start();
 
@@ -90,7 +76,7 @@ void Engine::start() {
     const platform::ProcessId pid = app->processIdentifier();
     auto entry = watchers_.find(pid);
     if (entry == watchers_.end()) {
-      if (auto watcher = makeWatcher(*app)) entry = addWatcher(pid, std::move(watcher));
+      if (auto watcher = makeWatcher(*app)) entry = watchers_.emplace(pid, std::move(watcher)).first;
     }
     const bool watched = entry != watchers_.end();
     detail(std::string("  ") + (watched ? "✓" : "✗") + " " + app->localizedName().value_or("?") + "  (" +
@@ -121,7 +107,7 @@ void Engine::attachLaunched(const platform::RunningApplicationRef& app) {
   if (!watchers_.contains(pid)) {
     auto watcher = makeWatcher(*app);
     if (!watcher) return;
-    addWatcher(pid, std::move(watcher));
+    watchers_.emplace(pid, std::move(watcher));
   }
   log("now watching " + displayName(*app));
 }
@@ -147,7 +133,7 @@ void Engine::appTerminated(const platform::WorkspaceNotification& notification) 
   std::erase_if(recentClicks_, [pid](const auto& entry) { return entry.second.pid == pid; });
   pending_.erase(pid);
   lastTerminateAttempt_.erase(pid);
-  removeWatcher(pid);
+  watchers_.erase(pid);
 }
 
 }  // namespace dowsel

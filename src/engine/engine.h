@@ -12,6 +12,7 @@
 #include "engine/click_record.h"
 #include "engine/pending_report.h"
 #include "observe/app_watcher.h"
+#include "observe/close_button_index.h"
 #include "observe/close_button_miss.h"
 #include "observe/window_close_receiver.h"
 #include "observe/window_ref.h"
@@ -42,8 +43,9 @@ class Engine final : public WindowCloseReceiver, public std::enable_shared_from_
   void appLaunched(const platform::WorkspaceNotification& notification);
   void appTerminated(const platform::WorkspaceNotification& notification);
 
-  // The click monitor's entry point.
-  void handleClick(platform::Point at, platform::ModifierFlags modifiers);
+  // The click monitor's entry point. pressedOn: the window the event says was in front under the pointer when
+  // the button went down, if it says.
+  void handleClick(platform::Point at, platform::ModifierFlags modifiers, std::optional<platform::WindowID> pressedOn);
 
   void windowDestroyed(const WindowRef& ref, AppWatcher& watcher, bool hadCloseButton,
                        std::optional<CloseButtonMiss> miss) override;
@@ -60,9 +62,6 @@ class Engine final : public WindowCloseReceiver, public std::enable_shared_from_
   platform::Instant now() const;
   bool isWatchable(const platform::RunningApplication& app) const;
   std::shared_ptr<AppWatcher> makeWatcher(const platform::RunningApplication& app);
-  // The only ways into and out of watchers_, so that clickScan_ follows it.
-  Watchers::iterator addWatcher(platform::ProcessId pid, std::shared_ptr<AppWatcher> watcher);
-  void removeWatcher(platform::ProcessId pid);
   void attachLaunched(const platform::RunningApplicationRef& app);
 
   // Click capture.
@@ -70,7 +69,7 @@ class Engine final : public WindowCloseReceiver, public std::enable_shared_from_
     AppWatcher* watcher;
     WindowRef window;
   };
-  CachedHit frontmostHit(platform::Point at);
+  CachedHit frontmostHit(platform::Point at, std::optional<platform::WindowID> pressedOn);
   void pruneClicks();
   void record(const WindowRef& window, const AppWatcher& watcher, platform::ModifierFlags modifiers,
               std::string_view how);
@@ -86,10 +85,10 @@ class Engine final : public WindowCloseReceiver, public std::enable_shared_from_
   void verifyQuit(platform::ProcessId pid, const std::string& name, platform::Instant deadline);
 
   platform::Platform platform_;
+  // Every watcher's close-button rectangles in one array, which every click scans whole: made before the
+  // watchers, which keep it up to date and take their rectangles out of it when they go.
+  std::shared_ptr<CloseButtonIndex> closeButtons_ = std::make_shared<CloseButtonIndex>();
   Watchers watchers_;
-  // The watchers of watchers_, in its order, in one array: every click scans them all, and a walk of the
-  // map's nodes cost more than the rectangles of a watcher with few windows.
-  std::vector<AppWatcher*> clickScan_;
   TerminateAttempts lastTerminateAttempt_;
   ClickMonitor clickMonitor_;
   RecentClicks recentClicks_;

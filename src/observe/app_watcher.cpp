@@ -15,12 +15,13 @@ std::string nameOf(const platform::RunningApplication& app) {
 }  // namespace
 
 AppWatcher::AppWatcher(const platform::RunningApplication& app, std::weak_ptr<WindowCloseReceiver> engine,
-                       const platform::Platform& platform)
+                       const platform::Platform& platform, std::shared_ptr<CloseButtonIndex> closeButtons)
     : attachedAt_(platform.clock->uptime()),
       pid_(app.processIdentifier()),
       name_(nameOf(app)),
       bundleID_(app.bundleIdentifier().value_or("<none>")),
       appElement_(platform.accessibility->createApplication(pid_)),
+      closeButtonFrames_(std::move(closeButtons)),
       engine_(std::move(engine)),
       platform_(platform) {
   // Bounds every later call on this application's elements, so a hung app cannot block us.
@@ -29,9 +30,10 @@ AppWatcher::AppWatcher(const platform::RunningApplication& app, std::weak_ptr<Wi
 
 std::shared_ptr<AppWatcher> AppWatcher::create(const platform::RunningApplication& app,
                                                std::weak_ptr<WindowCloseReceiver> engine,
-                                               const platform::Platform& platform) {
+                                               const platform::Platform& platform,
+                                               std::shared_ptr<CloseButtonIndex> closeButtons) {
   if (app.processIdentifier() < 1) return nullptr;
-  std::shared_ptr<AppWatcher> watcher(new AppWatcher(app, std::move(engine), platform));
+  std::shared_ptr<AppWatcher> watcher(new AppWatcher(app, std::move(engine), platform, std::move(closeButtons)));
 
   platform::ObserverCreation creation = platform.accessibility->createObserver(watcher->pid_, &observerCallback);
   if (creation.error != platform::axerror::success || !creation.observer) return nullptr;
@@ -47,6 +49,8 @@ std::shared_ptr<AppWatcher> AppWatcher::create(const platform::RunningApplicatio
 AppWatcher::~AppWatcher() {
   // Mirrors create(): once the source is off the run loop no callback can reach this watcher.
   if (observer_) platform_.runLoop->removeSource(observer_->runLoopSource());
+  // The index holds this watcher's address: none of it may outlive the watcher.
+  if (cachedFrames_ > 0) closeButtonFrames_->eraseAll(*this);
 }
 
 void AppWatcher::observerCallback(platform::Observer&, const Element& element, const std::string& notification,
@@ -82,7 +86,7 @@ void AppWatcher::adopt(const Element& window) {
 void AppWatcher::windowDestroyed(const Element& window) {
   const WindowRef ref{window};
   if (watchedWindows_.erase(ref) == 0) return;
-  const bool hadFrame = closeButtonFrames_.erase(ref);
+  const bool hadFrame = forgetCloseButton(ref);
   std::optional<CloseButtonMiss> miss;
   if (auto found = closeButtonMisses_.find(ref); found != closeButtonMisses_.end()) {
     miss = found->second;
@@ -107,17 +111,20 @@ std::vector<Element> AppWatcher::standardWindows() {
   return windows;
 }
 
-std::optional<std::vector<Element>> AppWatcher::userWindows() {
+std::optional<std::vector<UserWindow>> AppWatcher::userWindows() {
   Accessibility& ax = *platform_.accessibility;
   std::optional<std::vector<Element>> windows = axElementsIfReadable(ax, appElement_, "AXWindows");
   if (!windows) return std::nullopt;
-  std::erase_if(*windows, [&ax](const Element& w) {
-    if (!isStandardWindow(ax, w)) return true;
+  std::vector<UserWindow> users;
+  for (Element& window : *windows) {
+    WindowClass classified = classify(ax, window);
+    if (classified.standardness.kind() != Standardness::Kind::standard) continue;
     // Only a close button known to be absent disqualifies; a failed read does not.
-    const AXError error = axCopyChecked(ax, w, "AXCloseButton").second;
-    return error == platform::axerror::attributeUnsupported || error == platform::axerror::noValue;
-  });
-  return windows;
+    const AXError error = axCopyChecked(ax, window, "AXCloseButton").second;
+    if (error == platform::axerror::attributeUnsupported || error == platform::axerror::noValue) continue;
+    users.push_back({std::move(window), std::move(classified.subrole)});
+  }
+  return users;
 }
 
 void AppWatcher::resync() {
@@ -127,7 +134,7 @@ void AppWatcher::resync() {
       adopt(window);
       continue;
     }
-    if (closeButtonFrames_.contains(ref)) continue;
+    if (closeButtonFrames_->contains(ref)) continue;
     auto miss = closeButtonMisses_.find(ref);
     if (miss == closeButtonMisses_.end() || miss->second.isWorthRetrying()) refreshCloseButton(window, 1);
   }

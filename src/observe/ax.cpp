@@ -94,23 +94,26 @@ std::optional<platform::Rect> axFrame(Accessibility& ax, const Element& element)
   return platform::Rect{*position, *size};
 }
 
-Standardness standardness(Accessibility& ax, const Element& window) {
+WindowClass classify(Accessibility& ax, const Element& window) {
   auto [role, roleError] = axCopyChecked(ax, window, "AXRole");
-  if (roleError != platform::axerror::success) return Standardness::unreadable(roleError);
+  if (roleError != platform::axerror::success) return {Standardness::unreadable(roleError), std::nullopt};
   const std::string* roleText = role ? std::get_if<std::string>(&*role) : nullptr;
-  if (!roleText) return Standardness::unreadable(platform::axerror::success);
-  if (*roleText != "AXWindow") return Standardness::other();
+  if (!roleText) return {Standardness::unreadable(platform::axerror::success), std::nullopt};
+  if (*roleText != "AXWindow") return {Standardness::other(), std::nullopt};
 
   auto [subrole, subroleError] = axCopyChecked(ax, window, "AXSubrole");
   // A window without a subrole counts as a standard window.
   if (subroleError == platform::axerror::attributeUnsupported || subroleError == platform::axerror::noValue) {
-    return Standardness::standard();
+    return {Standardness::standard(), std::nullopt};
   }
-  if (subroleError != platform::axerror::success) return Standardness::unreadable(subroleError);
-  const std::string* subroleText = subrole ? std::get_if<std::string>(&*subrole) : nullptr;
-  if (!subroleText) return Standardness::unreadable(platform::axerror::success);
-  return *subroleText == "AXStandardWindow" ? Standardness::standard() : Standardness::other();
+  if (subroleError != platform::axerror::success) return {Standardness::unreadable(subroleError), std::nullopt};
+  std::string* subroleText = subrole ? std::get_if<std::string>(&*subrole) : nullptr;
+  if (!subroleText) return {Standardness::unreadable(platform::axerror::success), std::nullopt};
+  const Standardness kind = *subroleText == "AXStandardWindow" ? Standardness::standard() : Standardness::other();
+  return {kind, std::move(*subroleText)};
 }
+
+Standardness standardness(Accessibility& ax, const Element& window) { return classify(ax, window).standardness; }
 
 bool isStandardWindow(Accessibility& ax, const Element& window) {
   return standardness(ax, window).kind() == Standardness::Kind::standard;
@@ -121,8 +124,10 @@ bool isAlive(Accessibility& ax, const Element& window) {
 }
 
 std::string subroleDescription(Accessibility& ax, const Element& window) {
-  return axString(ax, window, "AXSubrole").value_or("<no subrole>");
+  return subroleDescription(axString(ax, window, "AXSubrole"));
 }
+
+std::string subroleDescription(const std::optional<std::string>& subrole) { return subrole.value_or("<no subrole>"); }
 
 std::string windowTitle(Accessibility& ax, const Element& window) {
   std::optional<std::string> title = axString(ax, window, "AXTitle");

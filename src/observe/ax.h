@@ -53,9 +53,16 @@ class Standardness {
 };
 
 Standardness standardness(Accessibility& ax, const Element& window);
+// The same classification, with the subrole's text it read on the way, if it got that far and there was one.
+struct WindowClass {
+  Standardness standardness;
+  std::optional<std::string> subrole;
+};
+WindowClass classify(Accessibility& ax, const Element& window);
 bool isStandardWindow(Accessibility& ax, const Element& window);
 bool isAlive(Accessibility& ax, const Element& window);
-std::string subroleDescription(Accessibility& ax, const Element& window);  // or "<no subrole>"
-std::string windowTitle(Accessibility& ax, const Element& window);         // or "<untitled>"
+std::string subroleDescription(Accessibility& ax, const Element& window);   // or "<no subrole>"
+std::string subroleDescription(const std::optional<std::string>& subrole);  // of a subrole read already
+std::string windowTitle(Accessibility& ax, const Element& window);          // or "<untitled>"
 
 }  // namespace dowsel

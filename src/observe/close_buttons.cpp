@@ -50,13 +50,13 @@ bool AppWatcher::refreshCloseButton(const Element& window, int attempt) {
   }();
 
   if (const platform::Rect* frame = std::get_if<platform::Rect>(&reading)) {
-    closeButtonFrames_.insertOrAssign(ref, *frame);
+    cacheCloseButton(ref, *frame);
     closeButtonMisses_.erase(ref);
     return true;
   }
 
   const CloseButtonMiss miss = std::get<CloseButtonMiss>(reading);
-  closeButtonFrames_.erase(ref);
+  forgetCloseButton(ref);
   closeButtonMisses_.insert_or_assign(ref, miss);
 
   if (miss.kind() == CloseButtonMiss::Kind::unsupported) {
@@ -71,15 +71,37 @@ bool AppWatcher::refreshCloseButton(const Element& window, int attempt) {
   return false;
 }
 
+void AppWatcher::cacheCloseButton(const WindowRef& window, platform::Rect frame) {
+  // A window keeps its number for life: it is read once, with the first rectangle, while the window is alive
+  // for certain, so that a click can still be matched to it once it is gone.
+  std::optional<platform::WindowID> windowID;
+  if (const CachedCloseButton* cached = closeButtonFrames_->button(window)) windowID = cached->windowID;
+  if (!windowID) windowID = platform_.accessibility->getWindow(window.element).window;
+  if (closeButtonFrames_->insertOrAssign(*this, window, frame, windowID)) ++cachedFrames_;
+}
+
+bool AppWatcher::forgetCloseButton(const WindowRef& window) {
+  if (!closeButtonFrames_->erase(window)) return false;
+  --cachedFrames_;
+  return true;
+}
+
+std::optional<WindowRef> AppWatcher::closeButtonHit(platform::Point p) const {
+  for (const CachedCloseButton* button : closeButtonFrames_->allHits(p)) {
+    if (button->watcher == this) return button->window;
+  }
+  return std::nullopt;
+}
+
 std::optional<WindowRef> AppWatcher::liveCloseButtonHit(platform::Point p) {
   // Every click that misses the cache comes here: when every window has a cached rectangle (each is a watched
   // window) there is nothing to re-read, and no copy to make.
-  if (closeButtonFrames_.size() == watchedWindows_.size()) return std::nullopt;
+  if (cachedFrames_ == watchedWindows_.size()) return std::nullopt;
   // A snapshot of the windows to re-read: each re-read calls out to the application, and nothing it sets off
   // may disturb the walk.
   std::vector<WindowRef> candidates;
   for (const WindowRef& ref : watchedWindows_) {
-    if (closeButtonFrames_.contains(ref)) continue;
+    if (closeButtonFrames_->contains(ref)) continue;
     if (auto miss = closeButtonMisses_.find(ref);
         miss != closeButtonMisses_.end() && miss->second.kind() == CloseButtonMiss::Kind::unsupported) {
       continue;
@@ -87,7 +109,7 @@ std::optional<WindowRef> AppWatcher::liveCloseButtonHit(platform::Point p) {
     candidates.push_back(ref);
   }
   for (const WindowRef& ref : candidates) {
-    if (refreshCloseButton(ref.element, liveAttempt) && closeButtonFrames_.find(ref)->contains(p)) return ref;
+    if (refreshCloseButton(ref.element, liveAttempt) && closeButtonFrames_->find(ref)->contains(p)) return ref;
   }
   return std::nullopt;
 }

@@ -9,6 +9,7 @@
 #include "platform/element.h"
 #include "platform/main_queue.h"
 #include "platform/process.h"
+#include "platform/window_server.h"
 
 namespace dowsel::platform {
 
@@ -44,6 +45,12 @@ class Observer {
 using ObserverCallback = void (*)(Observer& observer, const Element& element, const std::string& notification,
                                   void* context);
 
+// _AXUIElementGetWindow's answer: a code and, on success, the window server's number of the window.
+struct WindowIDRead {
+  AXError error = axerror::success;
+  std::optional<WindowID> window;
+};
+
 struct ObserverCreation {
   AXError error = axerror::success;
   std::unique_ptr<Observer> observer;  // none unless error is success
@@ -59,6 +66,9 @@ class Accessibility {
   virtual Element createApplication(ProcessId pid) = 0;
   virtual AXError setMessagingTimeout(const Element& application, float seconds) = 0;
   virtual AttributeRead copyAttributeValue(const Element& element, std::string_view attribute) = 0;
+  // Which window of the window server a window element is: the link between what accessibility and the
+  // window server's list say.
+  virtual WindowIDRead getWindow(const Element& window) = 0;
   virtual ObserverCreation createObserver(ProcessId pid, ObserverCallback callback) = 0;
 };
 

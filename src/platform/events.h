@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/geometry.h"
+#include "platform/window_server.h"
 
 namespace dowsel::platform {
 
@@ -24,6 +25,9 @@ struct Event {
   ModifierFlags modifierFlags = 0;
   // The event's own location, bottom-left origin: not the accessibility coordinate space.
   Point locationInScreen;
+  // kCGMouseEventWindowUnderMousePointer: the window that was in front under the pointer when the button went
+  // down, whatever has become of it by the time the event is handled. None when the event does not say.
+  std::optional<WindowID> windowUnderMousePointer;
 };
 
 using MonitorToken = std::uint64_t;

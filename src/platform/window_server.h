@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/geometry.h"
@@ -7,8 +8,13 @@
 
 namespace dowsel::platform {
 
+// The window server's own number of a window (macOS: CGWindowID). It stays the window's while it lives, and
+// unlike an owner and a place it tells two windows apart.
+using WindowID = std::uint32_t;
+
 // One window on screen as the window server knows it.
 struct WindowInfo {
+  WindowID windowID = 0;
   ProcessId ownerPID = 0;
   Rect bounds;  // in the accessibility API's global coordinates
   bool operator==(const WindowInfo&) const = default;

@@ -3,8 +3,11 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -180,6 +183,55 @@ class ConfigFile : public ::testing::Test {
 TEST_F(ConfigFile, LivesInTheConfigFolder) {
   EXPECT_EQ(Config::directory(), platform.home / ".config/Dowsel");
   EXPECT_EQ(Config::path(), platform.home / ".config/Dowsel/config.txt");
+}
+
+// Every decision loads the settings, so their folder is asked for once per binding, not once per load; a new
+// binding has the folder of its own file system.
+class CountingFolders final : public platform::FileSystem {
+ public:
+  explicit CountingFolders(platform::FileSystem& inner) : inner_(inner) {}
+  std::string homeDirectory() const override { return inner_.homeDirectory(); }
+  std::string applicationSupportDirectory() const override {
+    ++asked;
+    return inner_.applicationSupportDirectory();
+  }
+  std::string logsDirectory() override { return inner_.logsDirectory(); }
+  std::string autostartDirectory() const override { return inner_.autostartDirectory(); }
+  std::optional<std::string> readFile(const std::string& path) const override { return inner_.readFile(path); }
+  bool fileExists(const std::string& path) const override { return inner_.fileExists(path); }
+  bool itemExists(const std::string& path) const override { return inner_.itemExists(path); }
+  bool createDirectory(const std::string& path) override { return inner_.createDirectory(path); }
+  bool writeAtomically(const std::string& path, std::string_view contents) override {
+    return inner_.writeAtomically(path, contents);
+  }
+  bool createEmptyFile(const std::string& path) override { return inner_.createEmptyFile(path); }
+  bool removeFile(const std::string& path) override { return inner_.removeFile(path); }
+  std::unique_ptr<platform::AppendHandle> fileHandleForWriting(const std::string& path) override {
+    return inner_.fileHandleForWriting(path);
+  }
+
+  mutable int asked = 0;
+
+ private:
+  platform::FileSystem& inner_;
+};
+
+TEST_F(ConfigFile, TheFolderIsWorkedOutOncePerBinding) {
+  writeFile("live = false\n");
+  CountingFolders counting(platform.files);
+  platform::Platform services = platform.services;
+  services.files = &counting;
+  platform::bind(services);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(Config::load().live);
+  Config().save();
+  EXPECT_EQ(Config::path(), platform.home / ".config/Dowsel/config.txt");
+  EXPECT_EQ(counting.asked, 1);
+
+  coretest::BoundPlatform other;
+  EXPECT_EQ(Config::path(), other.home / ".config/Dowsel/config.txt");
+  EXPECT_TRUE(Config::load().live);
+  EXPECT_EQ(counting.asked, 1);
+  platform::unbind(services);
 }
 
 TEST_F(ConfigFile, LoadReadsTheFile) {

@@ -36,6 +36,7 @@ class ReadRecorder final : public platform::Accessibility {
     reads.emplace_back(attribute);
     return inner_.copyAttributeValue(element, attribute);
   }
+  platform::WindowIDRead getWindow(const Element& window) override { return inner_.getWindow(window); }
   platform::ObserverCreation createObserver(platform::ProcessId pid, platform::ObserverCallback callback) override {
     return inner_.createObserver(pid, callback);
   }
@@ -93,8 +94,8 @@ std::vector<std::string> decisionReads(int windows) {
   // whether it has a close button.
   reads.push_back("AXWindows");
   for (int w = 0; w < remaining; ++w) reads.insert(reads.end(), {"AXRole", "AXSubrole", "AXCloseButton"});
-  // The log's line for each remaining window: its title and its subrole as text.
-  for (int w = 0; w < remaining; ++w) reads.insert(reads.end(), {"AXTitle", "AXSubrole"});
+  // The log's line for each remaining window: its title; its subrole is the one already read.
+  for (int w = 0; w < remaining; ++w) reads.push_back("AXTitle");
   return reads;
 }
 
@@ -150,6 +151,8 @@ TEST_P(StartCalls, AreAFixedNumberPerAppAndPerWindow) {
       {"addNotification", 2 * apps + 3 * windows},
       // Per app its window list; per window role, subrole, close button, enabled, position and size.
       {"copyAttributeValue", apps + 6 * windows},
+      // Per window the window server's number, read with its first rectangle.
+      {"getWindow", windows},
   };
   EXPECT_EQ(callsSince(before), expected);
 }

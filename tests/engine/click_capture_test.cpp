@@ -108,8 +108,10 @@ TEST_F(ClickCaptureTest, ASecondClickReplacesTheFirst) {
   EXPECT_EQ(click.modifiers, 0u);
 }
 
-// Zoomed windows share one close-button place; what is in front there decides, at the cost of one read of
-// the window server's list (and, for one app's windows over each other, of that app's window list).
+// Zoomed windows share one close-button place; what is in front there decides. A press names the window it
+// was made on, which settles it at the cost of the title read alone; a press that names none costs one read
+// of the window server's list, whose windows are told apart by their numbers, so that one app's windows over
+// each other need no read of its window list either.
 TEST_F(ClickCaptureTest, OverlappingButtonsGoToTheWindowInFront) {
   const platform::Rect zoomed{{0, 25}, {1920, 1055}};
   desktop.openWindow(windowSpec("notesZoomed", 501, "Notes zoomed", zoomed));
@@ -117,16 +119,17 @@ TEST_F(ClickCaptureTest, OverlappingButtonsGoToTheWindowInFront) {
   desktop.openWindow(windowSpec("mailOlder", 502, "Mail older", zoomed));
   desktop.openWindow(windowSpec("mailNewest", 502, "Mail newest", zoomed));
   desktop.runDue();
+  const platform::Rect button = *desktop.closeButtonFrame("notesZoomed");  // the same place for all four
+  const platform::Point centre{button.origin.x + button.size.width / 2, button.origin.y + button.size.height / 2};
   struct Step {
     std::string raise;
     std::string credited;
-    std::uint64_t accessibilityCalls;  // the title for the log, and the app's window list when it decides
   };
   const Step steps[] = {
-      {"", "Mail \"Mail newest\"", 2},  // opened last, so in front of all
-      {"notesZoomed", "Notes \"Notes zoomed\"", 1},
-      {"mailOlder", "Mail \"Mail older\"", 2},
-      {"mailZoomed", "Mail \"Mail zoomed\"", 2},
+      {"", "Mail \"Mail newest\""},  // opened last, so in front of all
+      {"notesZoomed", "Notes \"Notes zoomed\""},
+      {"mailOlder", "Mail \"Mail older\""},
+      {"mailZoomed", "Mail \"Mail zoomed\""},
   };
   int reads = 0;
   for (const Step& step : steps) {
@@ -134,12 +137,19 @@ TEST_F(ClickCaptureTest, OverlappingButtonsGoToTheWindowInFront) {
     if (!step.raise.empty()) desktop.raiseWindow(step.raise);
     desktop.runDue();
     session.newLogLines();
-    const auto before = desktop.accessibilityCallCount();
-    desktop.clickCloseButton("notesZoomed", 0);  // the same place for all four
+
+    auto before = desktop.accessibilityCallCount();
+    desktop.click(centre, 0);
     desktop.runDue();
-    EXPECT_EQ(desktop.accessibilityCallCount() - before, step.accessibilityCalls);
+    EXPECT_EQ(desktop.accessibilityCallCount() - before, 1u);
+    EXPECT_EQ(desktop.windowListReads(), reads) << "the press named its window";
+
+    before = desktop.accessibilityCallCount();
+    engine->handleClick(centre, 0, std::nullopt);
+    EXPECT_EQ(desktop.accessibilityCallCount() - before, 1u);
     EXPECT_EQ(desktop.windowListReads(), ++reads);
-    EXPECT_THAT(session.newLogLines(), ElementsAre(at(10, "red dot clicked — " + step.credited + "  (cached)")));
+    EXPECT_THAT(session.newLogLines(), ElementsAre(at(10, "red dot clicked — " + step.credited + "  (cached)"),
+                                                   at(10, "red dot clicked — " + step.credited + "  (cached)")));
   }
 }
 

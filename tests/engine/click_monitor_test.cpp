@@ -24,8 +24,8 @@ class FakeEvents final : public platform::Events {
   void removeMonitor(platform::MonitorToken token) override { handlers.erase(token); }
   std::optional<Point> currentPointerLocation() override { return pointer; }
 
-  void press(platform::ModifierFlags modifiers) {
-    for (auto& [token, handler] : handlers) handler(platform::Event{modifiers, {1, 1}});
+  void press(platform::ModifierFlags modifiers, std::optional<platform::WindowID> window = std::nullopt) {
+    for (auto& [token, handler] : handlers) handler(platform::Event{modifiers, {1, 1}, window});
   }
 
   bool refuse = false;
@@ -38,12 +38,15 @@ class FakeEvents final : public platform::Events {
 struct Click {
   Point at;
   platform::ModifierFlags modifiers;
+  std::optional<platform::WindowID> pressedOn;
 };
 
 class ClickMonitorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    monitor.onClick = [this](Point at, platform::ModifierFlags modifiers) { clicks.push_back({at, modifiers}); };
+    monitor.onClick = [this](Point at, platform::ModifierFlags modifiers, std::optional<platform::WindowID> pressedOn) {
+      clicks.push_back({at, modifiers, pressedOn});
+    };
   }
 
   FakeEvents events;
@@ -58,6 +61,16 @@ TEST_F(ClickMonitorTest, ReportsThePointerNotTheEventsOwnLocation) {
   ASSERT_EQ(clicks.size(), 1u);
   EXPECT_EQ(clicks[0].at, (Point{300, 40}));
   EXPECT_EQ(clicks[0].modifiers, platform::modifier::shift);
+  EXPECT_EQ(clicks[0].pressedOn, std::nullopt);
+}
+
+// The window the press was made on comes from the event itself: by the time the handler runs, what is under
+// the pointer may have changed.
+TEST_F(ClickMonitorTest, PassesOnTheWindowTheEventNames) {
+  monitor.start();
+  events.press(0, 42);
+  ASSERT_EQ(clicks.size(), 1u);
+  EXPECT_EQ(clicks[0].pressedOn, 42u);
 }
 
 TEST_F(ClickMonitorTest, DropsAClickWithoutAPointerLocation) {

@@ -31,7 +31,7 @@ using AppWatcherTest = DesktopTest;
 
 TEST_F(AppWatcherTest, NoWatcherForAPidBelowOneAndNoCallMade) {
   for (platform::ProcessId bad : {0, -1}) {
-    EXPECT_EQ(AppWatcher::create(BareApplication(bad), receiver, desktop().platform()), nullptr) << bad;
+    EXPECT_EQ(AppWatcher::create(BareApplication(bad), receiver, desktop().platform(), closeButtons), nullptr) << bad;
   }
   EXPECT_EQ(calls(), 0u);
 }
@@ -79,7 +79,7 @@ TEST_F(AppWatcherTest, WindowsOpenedLaterAreAdoptedFromTheirNotification) {
   openWindow("Draft");
   desktop().runDue();
   EXPECT_EQ(watcher->trackedWindowCount(), 1u);
-  EXPECT_EQ(watcher->closeButtonHit(closeButtonCentre("Draft")).first, windowRef("Draft"));
+  EXPECT_EQ(watcher->closeButtonHit(closeButtonCentre("Draft")), windowRef("Draft"));
 }
 
 struct DestructionCase {
@@ -195,7 +195,7 @@ TEST_F(AppWatcherTest, AWindowWhoseRegistrationFailedStaysAdoptedAndIsNeverRepor
   openWindow("Draft", {.unobserved = true});
   const auto watcher = attach();
   EXPECT_EQ(watcher->trackedWindowCount(), 1u);
-  EXPECT_EQ(watcher->closeButtonHit(closeButtonCentre("Draft")).first, windowRef("Draft"));
+  EXPECT_EQ(watcher->closeButtonHit(closeButtonCentre("Draft")), windowRef("Draft"));
   desktop().closeWindow("Draft");
   desktop().runDue();
   EXPECT_TRUE(receiver->reports.empty());
@@ -216,10 +216,18 @@ TEST_F(AppWatcherTest, UserWindowsCountAFailedCloseButtonReadButNotAMissingButto
   const auto watcher = attach();
 
   const std::uint64_t before = reads();
-  const std::vector<Element> users = watcher->userWindows().value();
+  const std::vector<UserWindow> users = watcher->userWindows().value();
   // The list, then role, subrole and close button of each window (the dialog stops after its subrole).
   EXPECT_EQ(reads() - before, 1u + 6u * 3u + 2u);
-  EXPECT_THAT(titles(users), ElementsAre("noSubrole", "disabled", "flaky", "plain"));
+  std::vector<Element> elements;
+  std::vector<std::optional<std::string>> subroles;
+  for (const UserWindow& user : users) {
+    elements.push_back(user.element);
+    subroles.push_back(user.subrole);
+  }
+  EXPECT_THAT(titles(elements), ElementsAre("noSubrole", "disabled", "flaky", "plain"));
+  // The subroles the classification read come along, for the log's list of remaining windows.
+  EXPECT_THAT(subroles, ElementsAre(std::nullopt, "AXStandardWindow", "AXStandardWindow", "AXStandardWindow"));
 }
 
 TEST_F(AppWatcherTest, UserWindowsTellsAnUnreadableWindowListFromAnEmptyOne) {
@@ -289,7 +297,7 @@ TEST_F(AppWatcherTest, ResyncRereadsOnlyTransientMissesAndAdoptsMissedWindows) {
   EXPECT_EQ(watcher->trackedWindowCount(), 6u);
   watcher->resync();
   EXPECT_EQ(watcher->trackedWindowCount(), 7u);
-  EXPECT_EQ(watcher->closeButtonHit(closeButtonCentre("missed")).first, windowRef("missed"));
+  EXPECT_EQ(watcher->closeButtonHit(closeButtonCentre("missed")), windowRef("missed"));
 }
 
 TEST_F(AppWatcherTest, AFocusChangeResyncs) {
@@ -331,19 +339,19 @@ TEST_F(AppWatcherTest, AnAppThatHangsLaterIsBoundedByTheTimeout) {
   EXPECT_EQ(costOf([&] { EXPECT_EQ(watcher->userWindows(), std::nullopt); }), 1.0);
   EXPECT_EQ(costOf([&] { EXPECT_FALSE(watcher->isCloseBlocked(draft)); }), 2.0);
   EXPECT_EQ(costOf([&] { watcher->resync(); }), 1.0);
-  EXPECT_EQ(costOf([&] { EXPECT_EQ(watcher->closeButtonHit(button).first, draft); }), 0.0);
+  EXPECT_EQ(costOf([&] { EXPECT_EQ(watcher->closeButtonHit(button), draft); }), 0.0);
   EXPECT_EQ(costOf([&] { EXPECT_EQ(watcher->liveCloseButtonHit(button), std::nullopt); }), 0.0);
 
   desktop().moveWindow("Draft", {300, 300});
   desktop().runDue();  // the move's re-read fails after a second
   EXPECT_EQ(watcher->missReason(draft), CloseButtonMiss::transientFailure(e::cannotComplete));
   advance(20.0);
-  EXPECT_EQ(watcher->closeButtonHit(button).first, std::nullopt);
+  EXPECT_EQ(watcher->closeButtonHit(button), std::nullopt);
 
   desktop().setHung(pid, false);
   desktop().moveWindow("Draft", {400, 400});
   desktop().runDue();
-  EXPECT_EQ(watcher->closeButtonHit(closeButtonCentre("Draft")).first, draft);
+  EXPECT_EQ(watcher->closeButtonHit(closeButtonCentre("Draft")), draft);
 }
 
 TEST_F(AppWatcherTest, NotificationsQueuedBeforeTeardownAreNotDelivered) {

@@ -52,10 +52,10 @@ TEST_F(CloseButtonTest, TheCachedRectangleIsTheButtonGrownByTwoPoints) {
 
   // (98, 48) with size 18 × 20: the minimum edges are inside, the maximum edges are not.
   for (Point inside : {Point{99, 49}, Point{98, 48}, Point{115.9, 67.9}}) {
-    EXPECT_EQ(watcher->closeButtonHit(inside).first, draft) << inside.x << "," << inside.y;
+    EXPECT_EQ(watcher->closeButtonHit(inside), draft) << inside.x << "," << inside.y;
   }
   for (Point outside : {Point{97.9, 55}, Point{116, 55}, Point{105, 47.9}, Point{105, 68}}) {
-    EXPECT_EQ(watcher->closeButtonHit(outside).first, std::nullopt) << outside.x << "," << outside.y;
+    EXPECT_EQ(watcher->closeButtonHit(outside), std::nullopt) << outside.x << "," << outside.y;
   }
   EXPECT_EQ(watcher->missReason(draft), std::nullopt);
 }
@@ -66,8 +66,8 @@ TEST_F(CloseButtonTest, AnUnreadableEnabledStateCountsAsEnabled) {
   openWindow("notBool");
   desktop().overrideAttribute(buttonTarget("notBool"), "AXEnabled", answer(std::string("yes")));
   const auto watcher = attach();
-  EXPECT_EQ(watcher->closeButtonHit(closeButtonCentre("failing")).first, windowRef("failing"));
-  EXPECT_EQ(watcher->closeButtonHit(closeButtonCentre("notBool")).first, windowRef("notBool"));
+  EXPECT_EQ(watcher->closeButtonHit(closeButtonCentre("failing")), windowRef("failing"));
+  EXPECT_EQ(watcher->closeButtonHit(closeButtonCentre("notBool")), windowRef("notBool"));
 }
 
 TEST_F(CloseButtonTest, ADisabledButtonIsRecordedWithoutRetryOrNote) {
@@ -77,7 +77,7 @@ TEST_F(CloseButtonTest, ADisabledButtonIsRecordedWithoutRetryOrNote) {
   advance(5.0);
   EXPECT_EQ(reads(), before);
   EXPECT_EQ(watcher->missReason(windowRef("Draft")), CloseButtonMiss::disabled());
-  EXPECT_EQ(watcher->closeButtonHit(closeButtonCentre("Draft")).first, std::nullopt);
+  EXPECT_EQ(watcher->closeButtonHit(closeButtonCentre("Draft")), std::nullopt);
   EXPECT_TRUE(consoleLines().empty());
 }
 
@@ -182,13 +182,13 @@ TEST_F(TransientFailureTest, ASuccessfulReadReplacesTheMissAndAFailedOneTheRecta
   desktop().resetAttribute(windowTarget("Draft"), "AXCloseButton");
   advance(0.5);
   EXPECT_EQ(watcher->missReason(*draft), std::nullopt);
-  EXPECT_EQ(watcher->closeButtonHit(closeButtonCentre("Draft")).first, draft);
+  EXPECT_EQ(watcher->closeButtonHit(closeButtonCentre("Draft")), draft);
 
   desktop().overrideAttribute(windowTarget("Draft"), "AXCloseButton", answer(std::string("not an element")));
   desktop().moveWindow("Draft", {300, 300});
   desktop().runDue();
   EXPECT_EQ(watcher->missReason(*draft), CloseButtonMiss::transientFailure(e::success));
-  EXPECT_EQ(watcher->closeButtonHit(closeButtonCentre("Draft")).first, std::nullopt);
+  EXPECT_EQ(watcher->closeButtonHit(closeButtonCentre("Draft")), std::nullopt);
 }
 
 TEST_F(CloseButtonTest, AWindowOnceStandardStaysConfirmedWhenItReadsAsOther) {
@@ -216,9 +216,9 @@ TEST_F(CloseButtonTest, TheCachedHitTestMakesNoAccessibilityCall) {
   const Point hit = closeButtonCentre("window 3");
   const Point flaky = closeButtonCentre("flaky");
   const std::uint64_t before = calls();
-  EXPECT_EQ(watcher->closeButtonHit(hit).first, third);
-  EXPECT_EQ(watcher->closeButtonHit(flaky).first, std::nullopt);
-  EXPECT_EQ(watcher->closeButtonHit({5000, 5000}).first, std::nullopt);
+  EXPECT_EQ(watcher->closeButtonHit(hit), third);
+  EXPECT_EQ(watcher->closeButtonHit(flaky), std::nullopt);
+  EXPECT_EQ(watcher->closeButtonHit({5000, 5000}), std::nullopt);
   EXPECT_EQ(calls(), before);
 }
 
@@ -240,11 +240,11 @@ TEST_F(LiveHitTest, RereadsOnlyWindowsWithoutRectangleThatHaveAButton) {
   EXPECT_EQ(watcher->liveCloseButtonHit({5000, 5000}), std::nullopt);
   // "disabled": role, subrole, button, enabled; "flaky": those and position and size.
   EXPECT_EQ(reads() - before, 4u + 6u);
-  EXPECT_EQ(watcher->closeButtonHit(closeButtonCentre("flaky")).first, windowRef("flaky"));
+  EXPECT_EQ(watcher->closeButtonHit(closeButtonCentre("flaky")), windowRef("flaky"));
 }
 
 TEST_F(LiveHitTest, FindsAButtonTheCacheLackedAndNeverSchedulesARetry) {
-  EXPECT_EQ(watcher->closeButtonHit(closeButtonCentre("flaky")).first, std::nullopt);
+  EXPECT_EQ(watcher->closeButtonHit(closeButtonCentre("flaky")), std::nullopt);
   EXPECT_EQ(watcher->liveCloseButtonHit(closeButtonCentre("flaky")), windowRef("flaky"));
   EXPECT_EQ(watcher->liveCloseButtonHit(closeButtonCentre("cached")), std::nullopt);  // the cached test's job
 

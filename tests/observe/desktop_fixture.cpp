@@ -71,7 +71,7 @@ std::shared_ptr<AppWatcher> DesktopTest::attach(platform::ProcessId processID) {
   platform::RunningApplicationRef app =
       desktop_->platform().workspace->runningApplicationWithProcessIdentifier(processID);
   if (!app) throw std::runtime_error("no such application");
-  return AppWatcher::create(*app, receiver, desktop_->platform());
+  return AppWatcher::create(*app, receiver, desktop_->platform(), closeButtons);
 }
 
 Element DesktopTest::windowElement(const std::string& title, platform::ProcessId processID) {

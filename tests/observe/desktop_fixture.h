@@ -84,6 +84,7 @@ class DesktopTest : public ::testing::Test {
   void advance(double seconds) { desktop_->advanceBy(platform::Duration::seconds(seconds)); }
 
   std::shared_ptr<RecordingReceiver> receiver = std::make_shared<RecordingReceiver>();
+  std::shared_ptr<CloseButtonIndex> closeButtons = std::make_shared<CloseButtonIndex>();
 
  private:
   platform::posix::TemporaryFolder home_;

@@ -177,6 +177,40 @@ TEST_F(SimWorkspaceTest, TheWindowServerListsWindowsFrontToBack) {
   EXPECT_EQ(desktop.windowListReads(), 4);
 }
 
+// A window's number is the same in its accessibility element and in the window server's list; a press names
+// the window in front under the pointer when it is made, even if that window has closed before the press is
+// handled.
+TEST_F(SimWorkspaceTest, WindowNumbersLinkElementsToTheWindowServerAndToPresses) {
+  desktop.addApplication(appSpec(501, "A"));
+  desktop.addApplication(appSpec(502, "B"));
+  const Rect zoomed{{0, 25}, {1920, 1055}};
+  desktop.openWindow({.id = "back", .pid = 501, .title = "back", .frame = zoomed});
+  desktop.openWindow({.id = "front", .pid = 502, .title = "front", .frame = zoomed});
+  const Element back = windowOf(501);
+  const Element front = windowOf(502);
+  const WindowIDRead backID = ax().getWindow(back);
+  const WindowIDRead frontID = ax().getWindow(front);
+  ASSERT_EQ(backID.error, axerror::success);
+  ASSERT_TRUE(backID.window && frontID.window);
+  EXPECT_NE(*backID.window, *frontID.window);
+  std::vector<WindowID> listed;
+  for (const WindowInfo& w : desktop.platform().windowServer->onScreenWindowList()) listed.push_back(w.windowID);
+  EXPECT_EQ(listed, (std::vector<WindowID>{*frontID.window, *backID.window}));
+  EXPECT_EQ(ax().getWindow(app(501)).error, axerror::illegalArgument);
+  EXPECT_EQ(ax().getWindow(closeButtonOf(front)).error, axerror::illegalArgument);
+
+  std::vector<std::optional<WindowID>> pressedOn;
+  desktop.platform().events->addGlobalMonitorForEventsMatchingMask(
+      leftMouseDownMask, [&](const Event& e) { pressedOn.push_back(e.windowUnderMousePointer); });
+  desktop.clickCloseButton("front", 0);
+  desktop.closeWindow("front");  // at the same instant, before the press is handled
+  desktop.clickCloseButton("back", 0);
+  desktop.click({5, 5}, 0);  // above every window
+  desktop.runDue();
+  EXPECT_EQ(pressedOn, (std::vector<std::optional<WindowID>>{frontID.window, backID.window, std::nullopt}));
+  EXPECT_EQ(ax().getWindow(front).error, axerror::invalidUIElement);
+}
+
 TEST_F(SimWorkspaceTest, OwnTerminationIsRecorded) {
   EXPECT_FALSE(desktop.ownTerminationRequested());
   desktop.platform().application->terminate();

@@ -60,7 +60,7 @@ TEST_P(X11ClientKinds, OpenboxManagesEachKindAsItsType) {
     EXPECT_FALSE(x().transientFor(window));
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, X11ClientKinds,
+INSTANTIATE_TEST_SUITE_P(, X11ClientKinds,
                          ::testing::Values(KindCase{WindowKind::normal, "_NET_WM_WINDOW_TYPE_NORMAL", true, true},
                                            KindCase{WindowKind::dialog, "_NET_WM_WINDOW_TYPE_DIALOG", true, true},
                                            KindCase{WindowKind::utility, "_NET_WM_WINDOW_TYPE_UTILITY", true, true},
@@ -128,7 +128,7 @@ TEST_P(X11ClientLastWindow, ExitsAfterItsLastWindowUnlessItLingers) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, X11ClientLastWindow,
+INSTANTIATE_TEST_SUITE_P(, X11ClientLastWindow,
                          ::testing::Values(LastWindowCase{"QuitsOnItsOwn", false, true},
                                            LastWindowCase{"QuitsAfterCloseRequests", false, false},
                                            LastWindowCase{"Lingers", true, true},

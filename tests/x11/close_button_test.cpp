@@ -109,7 +109,7 @@ TEST_P(X11CloseButtonPlaces, OpenboxDrawsTheButtonWhereTheReferenceSaysAndAPress
   EXPECT_TRUE(x().waitUntil([&] { return !x().isManaged(w); }, 2s));
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, X11CloseButtonPlaces,
+INSTANTIATE_TEST_SUITE_P(, X11CloseButtonPlaces,
                          ::testing::Values(PlaceCase{WindowKind::normal, "x=100 y=100 w=300 h=200"},
                                            PlaceCase{WindowKind::normal, "x=0 y=0 w=120 h=40"},
                                            PlaceCase{WindowKind::dialog, "x=200 y=150 w=260 h=120"},
@@ -174,6 +174,41 @@ TEST_F(X11CloseButtonTest, AfterAMoveAndAResizeTheButtonIsAtTheNewPlace) {
   EXPECT_TRUE(app.waitForLine("delete-request " + hex(w)));
 }
 
+TEST_F(X11CloseButtonTest, ADragOfTheTitleBarMovesTheWindowAndItsButton) {
+  TestClient app(session(), {.linger = true});
+  xcb_window_t w = openFramed(app, WindowKind::normal, "x=100 y=100 w=300 h=200");
+  auto before = *x().clientGeometry(w);
+  auto button = *closeButton(w);
+  Point grab{before.origin.x + 60, button.origin.y + 4};
+  input().pressButton(grab);
+  // openbox starts the move at a motion past its drag threshold once it has taken the press, which nothing
+  // shows; from then on the frame follows the pointer. So the pointer steps on until the frame follows, each
+  // step waiting for the frame's ConfigureNotify a little while; then it goes where the window is to be.
+  Point pointer = grab;
+  bool following = false;
+  for (int step = 0; step < 20 && !following; ++step) {
+    pointer = Point{pointer.x + 10, pointer.y + 10};
+    input().movePointer(pointer);
+    following = x().waitUntil([&] { return x().clientGeometry(w)->origin != before.origin; }, 100ms);
+  }
+  ASSERT_TRUE(following);
+  auto now = x().clientGeometry(w)->origin;
+  Point offset{pointer.x - (now.x - before.origin.x), pointer.y - (now.y - before.origin.y)};  // the move's start
+  input().movePointer(Point{offset.x + 200, offset.y + 150});
+  EXPECT_TRUE(x().waitUntil(
+      [&] {
+        return x().clientGeometry(w)->origin == Point{before.origin.x + 200, before.origin.y + 150};
+      },
+      2s));
+  input().releaseButton();
+  auto moved = *closeButton(w);
+  EXPECT_EQ(moved.origin, (Point{button.origin.x + 200, button.origin.y + 150}));
+  // openbox's button went along. (No press here: openbox holds the pointer until it has handled the release,
+  // which nothing shows, and a press in that time goes to its grab and is lost.)
+  auto children = frameChildren(w);
+  EXPECT_NE(std::find(children.begin(), children.end(), moved), children.end());
+}
+
 TEST_F(X11CloseButtonTest, AltF4ClosesTheActiveWindow) {
   TestClient app(session(), {.linger = true});
   xcb_window_t w = openFramed(app, WindowKind::normal, "x=100 y=100 w=300 h=200");
@@ -211,23 +246,9 @@ TEST_P(X11CloseWithModifiers, TheTestsRcXmlClosesWithTheModifierHeld) {
   EXPECT_TRUE(x().waitUntil([&] { return !x().isManaged(w); }, 2s));
 }
 
-std::string modifierName(const ::testing::TestParamInfo<Modifier>& info) {
-  switch (info.param) {
-    case Modifier::shift:
-      return "Shift";
-    case Modifier::control:
-      return "Control";
-    case Modifier::alt:
-      return "Alt";
-    case Modifier::super:
-      return "Super";
-  }
-  return "";
-}
-
-INSTANTIATE_TEST_SUITE_P(Modifiers, X11CloseWithModifiers,
+INSTANTIATE_TEST_SUITE_P(, X11CloseWithModifiers,
                          ::testing::Values(Modifier::shift, Modifier::alt, Modifier::control, Modifier::super),
-                         modifierName);
+                         [](const auto& info) { return std::string(name(info.param)); });
 
 TEST_F(X11CloseButtonTest, WithTheTestsRcXmlAnAltDragOnTheTitleStillMovesNothing) {
   // Alt-drag moved to Super+Alt: an Alt press on the title is an ordinary press.

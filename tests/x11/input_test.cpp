@@ -84,11 +84,12 @@ TEST_P(X11RawPresses, APressIsSeenWithTheModifierHeld) {
   EXPECT_EQ(press->second & XCB_MOD_MASK_SHIFT, GetParam().mask & XCB_MOD_MASK_SHIFT);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modifiers, X11RawPresses,
+INSTANTIATE_TEST_SUITE_P(, X11RawPresses,
                          ::testing::Values(ModifierCase{Modifier::shift, XCB_MOD_MASK_SHIFT},
                                            ModifierCase{Modifier::control, XCB_MOD_MASK_CONTROL},
                                            ModifierCase{Modifier::alt, XCB_MOD_MASK_1},
-                                           ModifierCase{Modifier::super, XCB_MOD_MASK_4}));
+                                           ModifierCase{Modifier::super, XCB_MOD_MASK_4}),
+                         [](const auto& info) { return std::string(name(info.param.modifier)); });
 
 TEST_F(X11Test, APressOnOpenboxsCloseButtonIsSeenRawAndStillCloses) {
   RawPressListener listener(session());

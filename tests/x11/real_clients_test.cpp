@@ -41,7 +41,7 @@ TEST_P(X11RealClients, IsManagedFoundByItsPidAndClosesWhenAsked) {
   EXPECT_TRUE(x.waitUntil([&] { return !x.isManaged(window); }, 2s));
 }
 
-INSTANTIATE_TEST_SUITE_P(Debian, X11RealClients,
+INSTANTIATE_TEST_SUITE_P(, X11RealClients,
                          ::testing::Values(RealClientCase{"xterm", "XTerm"}, RealClientCase{"xeyes", "XEyes"}),
                          [](const auto& info) { return std::string(info.param.program); });
 

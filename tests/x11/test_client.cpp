@@ -77,7 +77,11 @@ void TestClient::setTitle(xcb_window_t window, std::string_view title) {
   process_->send("title " + hex(window) + " " + std::string(title));
 }
 
-void TestClient::setUnsaved(bool unsaved) { process_->send(unsaved ? "unsaved on" : "unsaved off"); }
+void TestClient::setUnsaved(bool unsaved) {
+  const std::string command = unsaved ? "unsaved on" : "unsaved off";
+  process_->send(command);
+  expect(command);
+}
 
 void TestClient::quit() { process_->send("quit"); }
 

@@ -43,6 +43,7 @@ std::string_view name(WindowKind kind);
 //                  delete-request 0xID           WM_DELETE_WINDOW arrived
 //                  refused 0xID 0xDIALOG         kept, with unsaved changes, and the dialog over it opened (once)
 //                  closed 0xID                   it destroyed that window
+//                  unsaved on|off                the state is set: a later WM_DELETE_WINDOW meets it
 //                  sigterm ignored
 //                  exiting REASON                REASON: last-window, quit, sigterm, stdin-closed, x-connection
 //                  error TEXT                    a command it did not understand
@@ -72,6 +73,7 @@ class TestClient {
   // The app closes the window itself; returns once it says so.
   void close(xcb_window_t window);
   void setTitle(xcb_window_t window, std::string_view title);
+  // Returns once the app says it holds. Throws std::runtime_error when the client does not answer in time.
   void setUnsaved(bool unsaved);
   void quit();
 

@@ -22,10 +22,14 @@ namespace dowsel::testing::x11 {
 //
 //   X11Session::Options options;
 //   options.rcXml = X11Session::closeWithModifiersRcXml();   // or leave empty for openbox's defaults
-//   auto session = X11Session::start(options);                // nullopt message when no X server can start
-//   auto client = session->launch({"xterm"});                 // DISPLAY, HOME, XDG_*, XAUTHORITY set
+//   X11Session::Unavailable unavailable;
+//   auto session = X11Session::start(options, &unavailable);  // nullptr, and why, when no X server is installed
+//   auto xterm = session->launch({"xterm"});                   // DISPLAY, HOME, XDG_*, XAUTHORITY set
 //
-// Tests use the X11Test fixture below rather than this directly.
+// Tests use the X11Test fixture below rather than this directly. The pieces beside it: TestClient (our own
+// client, test_client.h), XTestInput (real presses and keys, xtest_input.h), X11Truth (what the server and
+// openbox say, and waits on it, x11_truth.h), openboxCloseButton (where openbox's close button is,
+// openbox_geometry.h), ChildProcess (any program of the session, its output as lines, child_process.h).
 class X11Session {
  public:
   struct Options {
@@ -44,13 +48,14 @@ class X11Session {
   };
 
   // Starts Xvfb and (unless told not to) openbox, and returns once openbox has published
-  // _NET_SUPPORTING_WM_CHECK (waiting on X events, bounded). Throws std::runtime_error on any other failure.
+  // _NET_SUPPORTING_WM_CHECK and answered a request from its main loop (waiting on X events, bounded).
+  // Throws std::runtime_error on any other failure.
   static std::unique_ptr<X11Session> start(const Options& options, Unavailable* unavailable);
   ~X11Session();
   X11Session(const X11Session&) = delete;
   X11Session& operator=(const X11Session&) = delete;
 
-  // ":N", the display Xvfb chose.
+  // ":N", the display the session holds.
   const std::string& display() const { return display_; }
   int displayNumber() const { return displayNumber_; }
   // The test's own connection, to read the truth and send input with. Selects SubstructureNotify and

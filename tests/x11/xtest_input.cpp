@@ -45,6 +45,20 @@ const char* keysymName(Modifier modifier) {
 
 }  // namespace
 
+std::string_view name(Modifier modifier) {
+  switch (modifier) {
+    case Modifier::shift:
+      return "Shift";
+    case Modifier::control:
+      return "Control";
+    case Modifier::alt:
+      return "Alt";
+    case Modifier::super:
+      return "Super";
+  }
+  return "";
+}
+
 XTestInput::XTestInput(xcb_connection_t* connection, xcb_window_t root) : connection_(connection), root_(root) {}
 
 uint8_t XTestInput::keycode(uint32_t sym) {

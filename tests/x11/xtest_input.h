@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/geometry.h"
@@ -12,6 +13,7 @@ namespace dowsel::testing::x11 {
 
 // Held while a press happens; Alt is Option and Super is Command to the engine.
 enum class Modifier { shift, control, alt, super };
+std::string_view name(Modifier modifier);  // "Shift", ...
 
 // Real input through XTEST: the server sees it as it sees a mouse and a keyboard, so XInput 2 raw events reach
 // every listener and openbox acts on it. Each call returns once the server has handled the events (a round

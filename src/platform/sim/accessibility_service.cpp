@@ -101,6 +101,16 @@ AttributeRead SimAccessibility::copyAttributeValue(const Element& element, std::
   return modelAnswer(object, attribute);
 }
 
+WindowIDRead SimAccessibility::getWindow(const Element& window) {
+  count("getWindow");
+  if (!trusted_) return {axerror::apiDisabled, std::nullopt};
+  const auto key = objectKeyOf(window);
+  if (!key || key->kind != ObjectKind::window) return {axerror::illegalArgument, std::nullopt};
+  const Resolved object = session_.model.resolve(*key);
+  if (const auto refused = reach(object)) return {*refused, std::nullopt};
+  return {axerror::success, object.window->windowID};
+}
+
 ObserverCreation SimAccessibility::createObserver(ProcessId pid, ObserverCallback callback) {
   count("createObserver");
   if (!trusted_) return {axerror::apiDisabled, nullptr};

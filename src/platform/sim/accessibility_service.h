@@ -26,6 +26,7 @@ class SimAccessibility final : public Accessibility {
   // On an application element only; 0 goes back to the default of 6 seconds.
   AXError setMessagingTimeout(const Element& application, float seconds) override;
   AttributeRead copyAttributeValue(const Element& element, std::string_view attribute) override;
+  WindowIDRead getWindow(const Element& window) override;
   ObserverCreation createObserver(ProcessId pid, ObserverCallback callback) override;
   // What an observer's addNotification does.
   AXError addNotification(ObserverCore& observer, const Element& element, std::string_view notification, void* context);

@@ -14,7 +14,7 @@ void SimEvents::removeMonitor(MonitorToken token) { monitors_.erase(token); }
 
 void SimEvents::click(Point at, ModifierFlags modifiers) {
   pointer_ = at;
-  const Event event{modifiers, {at.x, Desktop::mainDisplay.height - at.y}};
+  const Event event{modifiers, {at.x, Desktop::mainDisplay.height - at.y}, model_.windowAt(at)};
   for (const auto& [token, monitor] : monitors_) {
     if ((monitor.mask & leftMouseDownMask) == 0) continue;
     time_.async([this, token = token, handler = monitor.handler, event, at] {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/events.h"
+#include "platform/sim/model.h"
 #include "platform/sim/virtual_time.h"
 
 namespace dowsel::platform::sim {
@@ -13,15 +14,15 @@ namespace dowsel::platform::sim {
 // Global event monitors and the pointer.
 class SimEvents final : public Events {
  public:
-  explicit SimEvents(VirtualTime& time) : time_(time) {}
+  SimEvents(VirtualTime& time, const Model& model) : time_(time), model_(model) {}
 
   std::optional<MonitorToken> addGlobalMonitorForEventsMatchingMask(std::uint64_t mask,
                                                                     std::function<void(const Event&)> handler) override;
   void removeMonitor(MonitorToken token) override;
   std::optional<Point> currentPointerLocation() override { return pointer_; }
 
-  // A left mouse-down at a point: the pointer moves there and the event is queued to every
-  // left-mouse-down monitor.
+  // A left mouse-down at a point: the pointer moves there and the event, which names the window in front there
+  // now, is queued to every left-mouse-down monitor.
   void click(Point at, ModifierFlags modifiers);
   // Drops the program's handlers while the rest of the desktop still stands.
   void clearMonitors() { monitors_.clear(); }
@@ -34,6 +35,7 @@ class SimEvents final : public Events {
   };
 
   VirtualTime& time_;
+  const Model& model_;
   std::map<MonitorToken, Monitor> monitors_;
   MonitorToken nextToken_ = 1;
   Point pointer_;

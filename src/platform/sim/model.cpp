@@ -52,7 +52,10 @@ std::optional<AttributeRead> AttributeOverrides::take(std::string_view attribute
 
 Rect WindowRecord::closeButtonFrame() const { return {{frame.origin.x + 8, frame.origin.y + 6}, {14, 16}}; }
 
-Model::Model() { apps_.push_back(std::make_shared<AppRecord>(AppRecord{ownSpec(), true, false, {}, {}})); }
+Model::Model() {
+  apps_.push_back(std::make_shared<AppRecord>(AppRecord{ownSpec(), true, false, {}, {}}));
+  running_.emplace(Desktop::ownPID, apps_.front());
+}
 
 void Model::onChange(std::function<void()> changed) { changed_ = std::move(changed); }
 
@@ -61,21 +64,22 @@ void Model::changed() const {
 }
 
 std::shared_ptr<AppRecord> Model::addApp(const AppSpec& spec) {
-  if (running(spec.pid) != nullptr) return nullptr;
   auto app = std::make_shared<AppRecord>();
   app->spec = spec;
+  if (!running_.try_emplace(spec.pid, app).second) return nullptr;
   apps_.push_back(app);
   changed();
   return app;
 }
 
-AppRecord* Model::running(ProcessId pid) const { return runningShared(pid).get(); }
+AppRecord* Model::running(ProcessId pid) const {
+  const auto found = running_.find(pid);
+  return found == running_.end() ? nullptr : found->second.get();
+}
 
 std::shared_ptr<AppRecord> Model::runningShared(ProcessId pid) const {
-  for (const auto& app : apps_) {
-    if (!app->terminated && app->spec.pid == pid) return app;
-  }
-  return nullptr;
+  const auto found = running_.find(pid);
+  return found == running_.end() ? nullptr : found->second;
 }
 
 std::vector<std::shared_ptr<AppRecord>> Model::runningApps() const {
@@ -92,6 +96,9 @@ bool Model::everAdded(ProcessId pid) const {
 
 void Model::exit(AppRecord& app) {
   app.terminated = true;
+  if (const auto entry = running_.find(app.spec.pid); entry != running_.end() && entry->second.get() == &app) {
+    running_.erase(entry);
+  }
   for (WindowRecord* window : app.windows) {
     window->open = false;
     openWindows_.erase(window->spec.id);
@@ -141,6 +148,7 @@ WindowRecord* Model::openWindow(const WindowSpec& spec) {
   window->app = app;
   window->object = nextObject_++;
   window->closeButtonObject = nextObject_++;
+  window->windowID = nextWindowID_++;
   objects_[window->object] = window.get();
   objects_[window->closeButtonObject] = window.get();
   app->windows.push_back(window.get());
@@ -185,6 +193,13 @@ void Model::bringToFront(const AppRecord& app) {
 }
 
 std::vector<const WindowRecord*> Model::onScreen() const { return {stack_.rbegin(), stack_.rend()}; }
+
+std::optional<WindowID> Model::windowAt(Point p) const {
+  for (auto window = stack_.rbegin(); window != stack_.rend(); ++window) {
+    if ((*window)->frame.contains(p)) return (*window)->windowID;
+  }
+  return std::nullopt;
+}
 
 void Model::addSheet(WindowRecord& window) {
   const std::int64_t sheet = nextObject_++;

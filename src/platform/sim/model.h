@@ -50,6 +50,7 @@ struct WindowRecord {
   AppRecord* app = nullptr;
   std::int64_t object = 0;
   std::int64_t closeButtonObject = 0;
+  WindowID windowID = 0;             // the window server's number
   std::vector<std::int64_t> sheets;  // in the order added
   bool open = true;
   AttributeOverrides overrides;
@@ -108,6 +109,8 @@ class Model {
   void bringToFront(const AppRecord& app);
   // Every open window on screen, front to back.
   std::vector<const WindowRecord*> onScreen() const;
+  // The window in front at the point, if any.
+  std::optional<WindowID> windowAt(Point p) const;
   void addSheet(WindowRecord& window);
   void removeSheet(WindowRecord& window);  // the most recent one
 
@@ -124,12 +127,14 @@ class Model {
 
   std::function<void()> changed_;
   std::vector<std::shared_ptr<AppRecord>> apps_;  // every process ever, own first
+  std::unordered_map<ProcessId, std::shared_ptr<AppRecord>> running_;
   std::vector<std::unique_ptr<WindowRecord>> windows_;
   std::map<std::string, WindowRecord*> openWindows_;
   std::vector<WindowRecord*> stack_;                         // open windows of every app, back to front
   std::unordered_map<std::int64_t, WindowRecord*> objects_;  // window, close button and sheet ids
   std::int64_t nextObject_ = 1;
   int windowsOpened_ = 0;
+  WindowID nextWindowID_ = 1;
   std::optional<ProcessId> frontmost_;
   std::vector<ProcessId> activations_;  // running apps once frontmost, the most recently active last
 };

@@ -36,7 +36,7 @@ struct Session : std::enable_shared_from_this<Session> {
   ObserverRegistry observers{time};
   SimAccessibility accessibility{*this};
   SimWorkspace workspace{*this};
-  SimEvents events{time};
+  SimEvents events{time, model};
   SimWindowServer windowServer{model};
   SimConsole console;
   SimLoginItem loginItem;

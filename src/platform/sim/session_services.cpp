@@ -34,7 +34,8 @@ void SimConsole::setSink(std::function<void(std::string_view)> sink) {
 std::vector<WindowInfo> SimWindowServer::onScreenWindowList() {
   ++reads_;
   std::vector<WindowInfo> windows;
-  for (const WindowRecord* window : model_.onScreen()) windows.push_back({window->app->spec.pid, window->frame});
+  for (const WindowRecord* window : model_.onScreen())
+    windows.push_back({window->windowID, window->app->spec.pid, window->frame});
   return windows;
 }
 

@@ -90,6 +90,8 @@ class Client {
       in >> value;
       if (value != "on" && value != "off") return error("unsaved on|off");
       options_.unsaved = value == "on";
+      // Said once it holds, so a close asked for after it meets the new state.
+      say("unsaved " + value);
       return true;
     }
     if (verb == "quit") {
