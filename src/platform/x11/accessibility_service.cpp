@@ -111,6 +111,15 @@ AttributeRead X11Accessibility::closeButton(std::int64_t id, std::string_view at
   return unsupported();
 }
 
+// The window server's number of a window is its X id.
+WindowIDRead X11Accessibility::getWindow(const Element& window) {
+  const auto key = objectKeyOf(window);
+  if (!key || key->kind != ObjectKind::window) return {axerror::illegalArgument, std::nullopt};
+  if (desktop_.mirror().find(static_cast<WindowId>(key->id)) == nullptr)
+    return {axerror::invalidUIElement, std::nullopt};
+  return {axerror::success, static_cast<WindowID>(key->id)};
+}
+
 ObserverCreation X11Accessibility::createObserver(ProcessId pid, ObserverCallback callback) {
   if (desktop_.application(pid) == nullptr) return {axerror::illegalArgument, nullptr};
   auto core = std::make_shared<ObserverCore>();

@@ -37,6 +37,7 @@ class X11Accessibility final : public Accessibility {
   Element createApplication(ProcessId pid) override;
   AXError setMessagingTimeout(const Element& application, float seconds) override;
   AttributeRead copyAttributeValue(const Element& element, std::string_view attribute) override;
+  WindowIDRead getWindow(const Element& window) override;
   ObserverCreation createObserver(ProcessId pid, ObserverCallback callback) override;
 
  private:

@@ -278,7 +278,10 @@ void X11Desktop::press() {
   pressPosition_ = at;
   // The keys held when the server saw the press; Caps Lock as it is now.
   const std::uint16_t mask = modifierKeys_.mask() | (reply.reply->mask & XCB_MOD_MASK_LOCK);
-  events_->tell(Event{modifierFlagsOf(mask), Point{at.x, screenHeight - at.y}});
+  // The root's child under the pointer is a frame, or a window the manager did not frame.
+  std::optional<WindowID> pressedOn;
+  if (const ManagedWindow* window = mirror_.findByFrame(reply.reply->child)) pressedOn = window->id;
+  events_->tell(Event{modifierFlagsOf(mask), Point{at.x, screenHeight - at.y}, pressedOn});
   pressPosition_.reset();
 }
 

@@ -120,11 +120,13 @@ const ManagedWindow* WindowMirror::find(WindowId id) const {
   return found == windows_.end() ? nullptr : &found->second;
 }
 
-ManagedWindow* WindowMirror::byFrame(WindowId frame) {
+const ManagedWindow* WindowMirror::findByFrame(WindowId frame) const {
   const auto found = frames_.find(frame);
-  if (found == frames_.end()) return nullptr;
-  const auto window = windows_.find(found->second);
-  return window == windows_.end() ? nullptr : &window->second;
+  return found == frames_.end() ? nullptr : find(found->second);
+}
+
+ManagedWindow* WindowMirror::byFrame(WindowId frame) {
+  return const_cast<ManagedWindow*>(std::as_const(*this).findByFrame(frame));
 }
 
 void WindowMirror::handle(const xcb_generic_event_t& event, MirrorChanges& changes) {

@@ -90,6 +90,8 @@ class WindowMirror {
   void refresh(MirrorChanges& changes);
 
   const ManagedWindow* find(WindowId id) const;
+  // The managed window a frame (or the unframed window itself) belongs to.
+  const ManagedWindow* findByFrame(WindowId frame) const;
   // Managed windows, bottom to top.
   const std::vector<WindowId>& stacking() const { return stacking_; }
   WindowId activeWindow() const { return active_; }

@@ -149,6 +149,33 @@ TEST_F(X11CloseButton, APressOnTheComputedButtonMakesOpenboxCloseTheWindow) {
   }
 }
 
+// What ties a press, the window list and an accessibility window together: the window's X id.
+TEST_F(X11Backend, APressAndTheWindowListNameTheWindowAsAccessibilityDoes) {
+  TestClient app(session(), {.linger = true});
+  const xcb_window_t back = app.open(WindowKind::normal, "x=100 y=100 w=400 h=300 title=Back");
+  const xcb_window_t front = app.open(WindowKind::normal, "x=200 y=150 w=400 h=300 title=Front");
+  RealDesktop desktop(session());
+  ASSERT_TRUE(desktop.waitForWindow(back, 3s));
+  ASSERT_TRUE(desktop.waitForWindow(front, 3s));
+  EXPECT_EQ(desktop.platform().accessibility->getWindow(windowElement(front)).window, front);
+
+  std::vector<std::optional<platform::WindowID>> pressedOn;
+  desktop.platform().events->addGlobalMonitorForEventsMatchingMask(
+      platform::leftMouseDownMask,
+      [&](const platform::Event& event) { pressedOn.push_back(event.windowUnderMousePointer); });
+  // Where the two overlap, the one in front.
+  const platform::Rect frame = desktop.x11().mirror().find(front)->frameRect;
+  XTestInput(connection(), session().root()).click({frame.origin.x + 20, frame.origin.y + 60});
+  ASSERT_TRUE(desktop.runUntil([&] { return !pressedOn.empty(); }, 2s));
+  EXPECT_EQ(pressedOn.front(), front);
+
+  const std::vector<platform::WindowInfo> list = desktop.platform().windowServer->onScreenWindowList();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].windowID, front) << "front to back";
+  EXPECT_EQ(list[1].windowID, back);
+  EXPECT_EQ(list[0].ownerPID, app.pid());
+}
+
 TEST_F(X11Backend, WhatDrawsTheDesktopOrAPanelIsNeverAnApplication) {
   TestClient fileManager(session(), {.windowClass = "Files", .linger = true});
   fileManager.open(WindowKind::desktop);
