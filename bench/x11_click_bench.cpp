@@ -31,7 +31,9 @@ void BM_X11ClickMiss(benchmark::State& state) {
   const std::uint64_t before = scene.x11().requestsSent();
   PairedTimes times;
   for (auto _ : state) {
-    times.measure([&] { scene.engine().handleClick(p, 0); }, [&] { benchmark::DoNotOptimize(bareHit(frames, p)); });
+    const platform::WindowID pressedOn = scene.windows().front();  // the window the point lies in
+    times.measure([&] { scene.engine().handleClick(p, 0, pressedOn); },
+                  [&] { benchmark::DoNotOptimize(bareHit(frames, p)); });
   }
   times.report(state);
   state.counters["x_requests"] =
