@@ -176,6 +176,40 @@ TEST_F(X11Backend, APressAndTheWindowListNameTheWindowAsAccessibilityDoes) {
   EXPECT_EQ(list[0].ownerPID, app.pid());
 }
 
+// Any client may write any property of any window: what Dowsel reads of them stays bounded and well-formed.
+TEST_F(X11Backend, WhatAClientWritesIntoItsWindowCannotBreakTheMirror) {
+  TestClient app(session(), {.windowClass = "Notes", .linger = true});
+  const xcb_window_t window = app.open(WindowKind::normal, "title=Fine");
+  RealDesktop desktop(session());
+  ASSERT_TRUE(desktop.waitForWindow(window, 3s));
+  X11Truth truth(connection(), session().root());
+  std::string title(1 << 20, 'a');
+  title += "\xff\xfe\n\x1b[2J";
+  xcb_change_property(connection(), XCB_PROP_MODE_REPLACE, window, truth.atom("_NET_WM_NAME"),
+                      truth.atom("UTF8_STRING"), 8, static_cast<std::uint32_t>(title.size()), title.data());
+  const std::uint32_t extents[] = {0xFFFFFFFF, 0, 0x7FFFFFFF, 1};
+  xcb_change_property(connection(), XCB_PROP_MODE_REPLACE, window, truth.atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL,
+                      32, 4, extents);
+  const std::uint32_t pid = 0;
+  xcb_change_property(connection(), XCB_PROP_MODE_REPLACE, window, truth.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
+                      &pid);
+  truth.sync();
+  ASSERT_TRUE(desktop.runUntil(
+      [&] {
+        const auto* managed = desktop.x11().mirror().find(window);
+        return managed != nullptr && managed->title().size() > 100;
+      },
+      3s));
+  const std::string seen = *text(desktop, window, "AXTitle");
+  EXPECT_LE(seen.size(), platform::x11::maxTextBytes);
+  EXPECT_EQ(seen.find('\n'), std::string::npos);
+  EXPECT_EQ(seen.find('\x1b'), std::string::npos);
+  // Frame extents beyond any screen are no frame: no close button, rather than one off the screen.
+  EXPECT_TRUE(desktop.runUntil([&] { return !desktop.closeButton(window); }, 2s));
+  // The owner is still the one the server knows, whatever the window claims.
+  EXPECT_EQ(desktop.x11().mirror().find(window)->pid(), app.pid());
+}
+
 TEST_F(X11Backend, WhatDrawsTheDesktopOrAPanelIsNeverAnApplication) {
   TestClient fileManager(session(), {.windowClass = "Files", .linger = true});
   fileManager.open(WindowKind::desktop);
