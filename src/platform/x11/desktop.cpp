@@ -348,6 +348,7 @@ void X11Desktop::processExited(int pidfd) {
     ::epoll_ctl(epoll_, EPOLL_CTL_DEL, pidfd, nullptr);
     ::close(pidfd);
     app.pidfd = -1;
+    app.terminated = true;  // for whoever asks while the termination is told
     const bool tell = app.announced && !app.desktop;
     if (tell) workspace_->tell(WorkspaceEvent::didTerminateApplication, app.pid);
     apps_.erase(it);
@@ -391,7 +392,7 @@ bool X11Desktop::quitWithoutWindows(AppRecord& app) {
 
 bool X11Desktop::isTerminated(ProcessId pid) const {
   const auto found = apps_.find(pid);
-  if (found == apps_.end()) return true;
+  if (found == apps_.end() || found->second.terminated) return true;
   if (found->second.pidfd >= 0) return false;
   return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
