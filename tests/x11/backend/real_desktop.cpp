@@ -76,10 +76,18 @@ void RealDesktop::startEngine() {
 }
 
 bool RealDesktop::runUntil(const std::function<bool()>& condition, milliseconds timeout) {
+  return run(condition, timeout, true);
+}
+
+bool RealDesktop::runQueueUntil(const std::function<bool()>& condition, milliseconds timeout) {
+  return run(condition, timeout, false);
+}
+
+bool RealDesktop::run(const std::function<bool()>& condition, milliseconds timeout, bool takeEvents) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + timeout;
   for (;;) {
-    x11_->dispatch();
+    if (takeEvents) x11_->dispatch();
     simulated_.runDue();
     if (condition()) return true;
     const Clock::time_point now = Clock::now();
@@ -89,8 +97,8 @@ bool RealDesktop::runUntil(const std::function<bool()>& condition, milliseconds 
       const auto untilDue = milliseconds((simulated_.realTimeUntil(*due).inMicroseconds() + 999) / 1000);
       wait = std::min(wait, untilDue);
     }
-    pollfd fds[2] = {{x11_->fileDescriptor(), POLLIN, 0}, {logWritten_, POLLIN, 0}};
-    ::poll(fds, 2, static_cast<int>(wait.count()));
+    pollfd fds[2] = {{logWritten_, POLLIN, 0}, {x11_->fileDescriptor(), POLLIN, 0}};
+    ::poll(fds, takeEvents ? 2 : 1, static_cast<int>(wait.count()));
     std::uint64_t drained = 0;
     (void)!::read(logWritten_, &drained, sizeof drained);
   }

@@ -46,6 +46,9 @@ class RealDesktop {
 
   // Runs the loop until the condition holds (checked after every wake) or the time is up.
   bool runUntil(const std::function<bool()>& condition, milliseconds timeout);
+  // The same, running only the main queue's steps: the X server's events wait unread, so the mirror stays as it
+  // is and every request sent meanwhile is the engine's own.
+  bool runQueueUntil(const std::function<bool()>& condition, milliseconds timeout);
   // Until a line of the log carries the text.
   bool waitForLog(std::string_view text, milliseconds timeout);
   // Until the backend has the window in its mirror (and, with a close button, has read it).
@@ -63,6 +66,8 @@ class RealDesktop {
   static platform::Point centre(const platform::Rect& rect);
 
  private:
+  bool run(const std::function<bool()>& condition, milliseconds timeout, bool takeEvents);
+
   platform::posix::TemporaryFolder home_;
   platform::sim::Desktop simulated_;
   platform::posix::HostClock clock_;

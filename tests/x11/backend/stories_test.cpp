@@ -12,6 +12,23 @@ namespace {
 
 using namespace std::chrono_literals;
 
+std::size_t occurrences(const std::string& text, std::string_view what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
+  return count;
+}
+
+// What the backend had sent when a window's removal reached the observers.
+struct RemovalSeen {
+  const platform::x11::X11Desktop* x11;
+  std::optional<std::uint64_t> requestsSent;
+};
+
+void noteRequestsSent(platform::Observer&, const platform::Element&, const std::string&, void* context) {
+  auto* seen = static_cast<RemovalSeen*>(context);
+  seen->requestsSent = seen->x11->requestsSent();
+}
+
 class X11Story : public X11Test {
  protected:
   X11Session::Options sessionOptions() const override {
@@ -171,6 +188,49 @@ TEST_F(X11Story, AWindowMovedAndResizedIsClosedAtItsNewPlace) {
   pressCloseButton(*desktop, window);
   ASSERT_TRUE(desktop->waitForLog("red dot clicked — Notes \"Wandering\"  (cached)", 3s)) << desktop->log();
   EXPECT_TRUE(desktop->waitForLog("→ QUITTING Notes", 3s)) << desktop->log();
+}
+
+// Ten windows closed with the mouse one by one, front first: nine decisions of no action, then the quit. What is
+// counted for each close: every X request the backend sends from the moment the window's removal reaches the
+// observers up to the decision's line (for the last window, up to the termination request's). The mirror's own reads
+// for the removal (_NET_CLIENT_LIST and the like) are done by then: the notifications go out only after them, and
+// the test's observer, made before the engine's, hears first. Meanwhile the X events that follow the removal wait
+// unread, so the mirror reading more of the server later is not counted either: what is left is the engine's
+// work on the removal, the batch, the decision and the termination.
+TEST_F(X11Story, DecidingAfterEachOfTenClosesAsksTheServerNothing) {
+  TestClient app(session(), {.windowClass = "Notes", .linger = true});
+  std::vector<xcb_window_t> windows;
+  for (int i = 0; i < 10; ++i) {
+    const std::string place = "x=" + std::to_string(40 + 60 * i) + " y=" + std::to_string(40 + 50 * i);
+    windows.push_back(app.open(WindowKind::normal, place + " w=300 h=200 title=Page"));
+  }
+  RealDesktop desktop(session());
+  std::vector<RemovalSeen> removals(windows.size(), RemovalSeen{&desktop.x11(), std::nullopt});
+  platform::ObserverCreation observer = desktop.platform().accessibility->createObserver(app.pid(), noteRequestsSent);
+  ASSERT_NE(observer.observer, nullptr);
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    const platform::Element window = platform::x11::elementFor({platform::x11::ObjectKind::window, windows[i]});
+    ASSERT_EQ(observer.observer->addNotification(window, "AXUIElementDestroyed", &removals[i]),
+              platform::axerror::success);
+  }
+  desktop.platform().runLoop->addSource(observer.observer->runLoopSource());
+  desktop.writeSettings({"live = true", "arm = *"});
+  desktop.startEngine();
+  ASSERT_TRUE(desktop.waitForWatcher(app.pid(), 3s)) << desktop.log();
+
+  for (std::size_t closed = 1; closed <= windows.size(); ++closed) {
+    const std::size_t front = windows.size() - closed;
+    const bool last = front == 0;
+    pressCloseButton(desktop, windows[front]);
+    ASSERT_TRUE(desktop.runUntil([&] { return removals[front].requestsSent.has_value(); }, 3s)) << desktop.log();
+    const std::string decided = last ? "→ QUITTING Notes — terminate() returned true" : "→ mode last-window: no action";
+    ASSERT_TRUE(desktop.runQueueUntil([&] { return occurrences(desktop.log(), decided) == (last ? 1 : closed); }, 3s))
+        << desktop.log();
+    EXPECT_EQ(desktop.x11().requestsSent() - *removals[front].requestsSent, 0u) << closed << " windows closed";
+  }
+  ASSERT_TRUE(desktop.runUntil([&] { return !app.process().running(); }, 3s))
+      << app.process().transcript() << desktop.log();
+  EXPECT_TRUE(app.waitForLine("exiting sigterm", 0ms));
 }
 
 // Alt+F4: openbox closes the window, but nothing pressed its close button.
