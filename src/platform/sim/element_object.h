@@ -1,26 +1,19 @@
 #pragma once
 
-#include <compare>
-#include <cstdint>
 #include <optional>
 
-#include "platform/element.h"
+#include "platform/keyed_element.h"
 
 namespace dowsel::platform::sim {
 
 enum class ObjectKind { application, window, closeButton, sheet };
 
-// Which UI object a handle stands for. Applications are keyed by pid, as the platform's
-// application elements are; everything else by a number never reused in a session.
-struct ObjectKey {
-  ObjectKind kind = ObjectKind::application;
-  std::int64_t id = 0;
-  auto operator<=>(const ObjectKey&) const = default;
-};
+// Applications are keyed by pid, as the platform's application elements are; everything else by a number never
+// reused in a session.
+using ObjectKey = ElementKey<ObjectKind>;
 
-// A new handle object on every call, equal to (and hashing like) every other handle of the key.
-Element elementFor(ObjectKey key);
+inline Element elementFor(ObjectKey key) { return keyedElement(key); }
 // None for a handle that did not come from the simulated desktop.
-std::optional<ObjectKey> objectKeyOf(const Element& element);
+inline std::optional<ObjectKey> objectKeyOf(const Element& element) { return elementKeyOf<ObjectKind>(element); }
 
 }  // namespace dowsel::platform::sim

@@ -1,25 +1,18 @@
 #pragma once
 
-#include <compare>
-#include <cstdint>
 #include <optional>
 
-#include "platform/element.h"
+#include "platform/keyed_element.h"
 
 namespace dowsel::platform::x11 {
 
 enum class ObjectKind { application, window, closeButton };
 
-// Which UI object a handle stands for: an application by its pid, a window or its close button by the window's id.
-struct ObjectKey {
-  ObjectKind kind = ObjectKind::application;
-  std::int64_t id = 0;
-  auto operator<=>(const ObjectKey&) const = default;
-};
+// An application by its pid, a window or its close button by the window's id.
+using ObjectKey = ElementKey<ObjectKind>;
 
-// A new handle object on every call, equal to (and hashing like) every other handle of the key.
-Element elementFor(ObjectKey key);
+inline Element elementFor(ObjectKey key) { return keyedElement(key); }
 // None for a handle that did not come from this backend.
-std::optional<ObjectKey> objectKeyOf(const Element& element);
+inline std::optional<ObjectKey> objectKeyOf(const Element& element) { return elementKeyOf<ObjectKind>(element); }
 
 }  // namespace dowsel::platform::x11

@@ -2,6 +2,7 @@
 // the close button it computes is where openbox really closes the window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -106,6 +107,11 @@ TEST_F(X11Backend, AtStartTheWindowsAreAskedForInOneBatch) {
   TestClient app(session(), {.linger = true});
   std::vector<xcb_window_t> windows;
   for (int i = 0; i < 10; ++i) windows.push_back(app.open(WindowKind::normal, "title=Batch"));
+  // Mapped is not yet listed: openbox adds a window to its client list a moment after mapping it.
+  X11Truth truth(connection(), session().root());
+  ASSERT_TRUE(truth.waitUntil(
+      [&] { return std::all_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return truth.isManaged(w); }); },
+      3s));
   RealDesktop desktop(session());
   for (const xcb_window_t w : windows) ASSERT_NE(desktop.x11().mirror().find(w), nullptr);
   // Per window: its event mask, eleven properties, the tree up to its frame, the frame's mask and geometry; no
