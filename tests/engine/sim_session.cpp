@@ -9,22 +9,9 @@
 
 #include "core/config.h"
 #include "core/log.h"
+#include "log_lines.h"
 
 namespace dowsel::simtest {
-namespace {
-
-std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
-}  // namespace
-
 SimSession::SimSession() : home_("dowsel-engine"), desktop_(std::make_unique<platform::sim::Desktop>(home_.path())) {
   platform::bind(desktop_->platform());
   desktop_->setConsoleSink([this](std::string_view bytes) {

@@ -10,22 +10,9 @@
 
 #include "core/config.h"
 #include "core/log.h"
+#include "log_lines.h"
 
 namespace dowsel::testing::x11 {
-namespace {
-
-std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
-}  // namespace
-
 RealDesktop::RealDesktop(const X11Session& session, double speed) : home_("dowsel-x11"), simulated_(home_.path()) {
   logWritten_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   simulated_.setConsoleSink([this](std::string_view bytes) {
