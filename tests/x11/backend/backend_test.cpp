@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "real_desktop.h"
+#include "round_trip_proxy.h"
 #include "test_client.h"
 #include "x11_truth.h"
 #include "xtest_input.h"
@@ -117,6 +118,54 @@ TEST_F(X11Backend, AtStartTheWindowsAreAskedForInOneBatch) {
   // Per window: its event mask, eleven properties, the tree up to its frame, the frame's mask and geometry; no
   // round trip of its own. Opening costs a fixed few more.
   EXPECT_LE(desktop.x11().requestsSent(), 60 + 17 * windows.size());
+}
+
+// Requests are counted above; what a slow link multiplies is round trips. Through a proxy that counts them, a
+// desktop started over twelve windows waits as often as one started over one, and a refresh of a dozen windows'
+// changed properties waits once.
+TEST_F(X11Backend, HowOftenTheBackendWaitsOnTheServerDoesNotGrowWithTheWindows) {
+  TestClient app(session(), {.linger = true});
+  std::vector<xcb_window_t> windows{app.open(WindowKind::normal, "title=First")};
+  X11Truth truth(connection(), session().root());
+  const auto allListed = [&] {
+    return truth.waitUntil(
+        [&] { return std::all_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return truth.isManaged(w); }); },
+        3s);
+  };
+  ASSERT_TRUE(allListed());
+  std::uint64_t startingOverOne = 0;
+  {
+    RoundTripProxy proxy(session().displayNumber());
+    RealDesktop desktop(session(), 1, proxy.display());
+    startingOverOne = proxy.turns();
+  }
+  for (int i = 0; i < 11; ++i) windows.push_back(app.open(WindowKind::normal, "title=More"));
+  ASSERT_TRUE(allListed());
+  RoundTripProxy proxy(session().displayNumber());
+  RealDesktop desktop(session(), 1, proxy.display());
+  EXPECT_LE(proxy.turns(), startingOverOne + 2) << "over one window: " << startingOverOne;
+  for (const xcb_window_t w : windows) ASSERT_NE(desktop.x11().mirror().find(w), nullptr);
+  desktop.x11().dispatch();  // whatever the start left unread is taken in first
+
+  // Three properties of each window change at once; their notes reach the backend's socket before it looks.
+  const std::uint64_t before = proxy.bytesFromServer();
+  for (const xcb_window_t w : windows) {
+    const std::string title = "Changed " + hex(w);
+    xcb_change_property(connection(), XCB_PROP_MODE_REPLACE, w, truth.atom("_NET_WM_NAME"), truth.atom("UTF8_STRING"),
+                        8, static_cast<std::uint32_t>(title.size()), title.data());
+    xcb_change_property(connection(), XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        static_cast<std::uint32_t>(title.size()), title.data());
+    const char wmClass[] = "changed\0Changed";
+    xcb_change_property(connection(), XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        sizeof wmClass, wmClass);
+  }
+  truth.sync();
+  constexpr std::uint64_t eventBytes = 32;
+  ASSERT_TRUE(proxy.waitForBytesFromServer(before, 3 * eventBytes * windows.size(), 3s));
+  proxy.resetTurns();
+  desktop.x11().dispatch();
+  EXPECT_LE(proxy.turns(), 1u);
+  for (const xcb_window_t w : windows) EXPECT_EQ(desktop.x11().mirror().find(w)->title(), "Changed " + hex(w));
 }
 
 struct ClosePress {

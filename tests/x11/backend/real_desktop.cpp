@@ -13,7 +13,7 @@
 #include "log_lines.h"
 
 namespace dowsel::testing::x11 {
-RealDesktop::RealDesktop(const X11Session& session, double speed) : home_("dowsel-x11"), simulated_(home_.path()) {
+RealDesktop::RealDesktop(const X11Session& session, double speed, const std::string& display) : home_("dowsel-x11"), simulated_(home_.path()) {
   logWritten_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   simulated_.setConsoleSink([this](std::string_view bytes) {
     {
@@ -29,6 +29,7 @@ RealDesktop::RealDesktop(const X11Session& session, double speed) : home_("dowse
   // As a program of the session connects: its display, with the session's cookie.
   session.useInThisProcess();
   platform::x11::X11Desktop::Options options;
+  if (!display.empty()) options.display = display.c_str();
   options.ownPID = static_cast<platform::ProcessId>(::getpid());
   options.dataFolders = {session.home() + "/.local/share"};
   std::string problem;

@@ -32,7 +32,8 @@ using std::chrono::milliseconds;
 //   ASSERT_TRUE(desktop.waitForLog("→ QUITTING Notes", 3s));
 class RealDesktop {
  public:
-  explicit RealDesktop(const X11Session& session, double speed = 1);
+  // `display`: another way to the session's server (a RoundTripProxy's); by default the session's own.
+  explicit RealDesktop(const X11Session& session, double speed = 1, const std::string& display = {});
   ~RealDesktop();
   RealDesktop(const RealDesktop&) = delete;
   RealDesktop& operator=(const RealDesktop&) = delete;
