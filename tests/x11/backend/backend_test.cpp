@@ -73,6 +73,43 @@ TEST_F(X11Backend, MirrorsEveryKindOfWindowAsTheServerHasIt) {
   EXPECT_EQ(running->activationPolicy(), platform::ActivationPolicy::regular);
 }
 
+// What a client changes after its window is mapped: a transient window with no type is a dialog. Motif functions
+// without "close" are the client's wish; openbox keeps the button and closes on it, so it stays enabled.
+TEST_F(X11Backend, AWindowsKindAndItsCloseButtonFollowWhatItsClientChangesLater) {
+  TestClient app(session(), {.linger = true});
+  const xcb_window_t owner = app.open(WindowKind::normal, "x=40 y=40 w=300 h=200 title=Owner");
+  const xcb_window_t window = app.open(WindowKind::normal, "x=400 y=300 w=300 h=200 title=Changing");
+  RealDesktop desktop(session());
+  ASSERT_TRUE(desktop.waitForWindow(window, 3s));
+  ASSERT_EQ(text(desktop, window, "AXSubrole"), "AXStandardWindow");
+  const auto closeEnabled = [&]() -> std::optional<bool> {
+    const AttributeRead button = read(desktop, window, "AXCloseButton");
+    if (!button.value) return std::nullopt;
+    const AttributeRead enabled =
+        desktop.platform().accessibility->copyAttributeValue(std::get<Element>(*button.value), "AXEnabled");
+    const bool* value = enabled.value ? std::get_if<bool>(&*enabled.value) : nullptr;
+    return value ? std::optional(*value) : std::nullopt;
+  };
+  ASSERT_EQ(closeEnabled(), true);
+
+  X11Truth truth(connection(), session().root());
+  xcb_delete_property(connection(), window, truth.atom("_NET_WM_WINDOW_TYPE"));
+  xcb_change_property(connection(), XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
+                      &owner);
+  truth.sync();
+  EXPECT_TRUE(desktop.runUntil([&] { return text(desktop, window, "AXSubrole") == "AXDialog"; }, 3s))
+      << *text(desktop, window, "AXSubrole");
+
+  // flags: functions given; functions: resize, move, minimise, maximise — not close.
+  const std::uint32_t motif[] = {1, 2 | 4 | 8 | 16, 0, 0, 0};
+  xcb_change_property(connection(), XCB_PROP_MODE_REPLACE, window, truth.atom("_MOTIF_WM_HINTS"),
+                      truth.atom("_MOTIF_WM_HINTS"), 32, 5, motif);
+  truth.sync();
+  app.setTitle(window, "Changed");  // taken in after the hints
+  ASSERT_TRUE(desktop.runUntil([&] { return text(desktop, window, "AXTitle") == "Changed"; }, 3s));
+  EXPECT_EQ(closeEnabled(), true);
+}
+
 TEST_F(X11Backend, AWindowThatIsGoneAnswersAsADeadElement) {
   TestClient app(session(), {.linger = true});
   const xcb_window_t window = app.open(WindowKind::normal, "title=Brief");
