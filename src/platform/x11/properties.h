@@ -48,9 +48,10 @@ struct TextTypes {
   Atom string = 0;  // ISO 8859-1
 };
 
-// UTF-8 text: well-formed sequences kept, every other byte replaced by U+FFFD; control characters (NUL, line
-// breaks, escapes) become blanks so that a title cannot break a log line. Latin-1 (STRING) is converted. Other
-// types (COMPOUND_TEXT and worse) keep their ASCII only. None when the property is not 8-bit data.
+// UTF-8 text: well-formed sequences kept, every other byte replaced by U+FFFD; control characters (C0 such as
+// NUL, line feeds and escapes, DEL, C1) and the line and paragraph separators become blanks, in every encoding, so
+// that a title is one line wherever it is shown. Latin-1 (STRING) is converted. Other types (COMPOUND_TEXT and
+// worse) keep their ASCII only. None when the property is not 8-bit data.
 std::optional<std::string> decodeText(const PropertyValue& value, const TextTypes& types);
 
 // WM_CLASS: two NUL-terminated texts, instance then class. A missing class is empty; each text is decoded as
