@@ -61,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (const auto pid = decodePid(value)) check(*pid > 0, "a pid of 0 or less");
   (void)motifHintsUndecorated(value);
+  (void)decodeWindowGroup(value);
   (void)decodeFirst(value);
   return 0;
 }

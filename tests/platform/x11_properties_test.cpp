@@ -140,6 +140,19 @@ TEST(X11Properties, ListsAreBoundedAndNeedThirtyTwoBits) {
   EXPECT_EQ(decodeList({4, 32, ragged}).size(), 1u) << "a cut-off item is dropped";
 }
 
+TEST(X11Properties, WmHintsNameTheirGroupOnlyWhenFlagged) {
+  constexpr std::uint32_t inputHint = 1u << 0, windowGroupHint = 1u << 6;
+  const auto grouped = words({inputHint | windowGroupHint, 1, 0, 0, 0, 0, 0, 0, 0x400001});
+  const auto unflagged = words({inputHint, 1, 0, 0, 0, 0, 0, 0, 0x400001});
+  const auto groupOfNone = words({windowGroupHint, 1, 0, 0, 0, 0, 0, 0, 0});
+  const auto cutShort = words({windowGroupHint, 1, 0, 0, 0, 0, 0, 0});
+  EXPECT_EQ(decodeWindowGroup({35, 32, grouped}), 0x400001u);
+  EXPECT_EQ(decodeWindowGroup({35, 32, unflagged}), std::nullopt) << "a stale group word is no group";
+  EXPECT_EQ(decodeWindowGroup({35, 32, groupOfNone}), std::nullopt);
+  EXPECT_EQ(decodeWindowGroup({35, 32, cutShort}), std::nullopt) << "no group word";
+  EXPECT_EQ(decodeWindowGroup({35, 8, grouped}), std::nullopt) << "8-bit data";
+}
+
 TEST(X11Properties, MotifHintsTellNoDecorations) {
   const auto none = words({2, 0, 0, 0, 0});
   const auto some = words({2, 0, 1, 0, 0});

@@ -140,6 +140,15 @@ std::optional<ProcessId> decodePid(const PropertyValue& value) {
   return static_cast<ProcessId>(*pid);
 }
 
+std::optional<WindowId> decodeWindowGroup(const PropertyValue& value) {
+  constexpr std::uint32_t windowGroupFlag = 1u << 6;
+  constexpr std::size_t groupWord = 8;
+  if (words(value) <= groupWord || (word(value.bytes, 0) & windowGroupFlag) == 0) return std::nullopt;
+  const WindowId group = word(value.bytes, groupWord);
+  if (group == 0) return std::nullopt;
+  return group;
+}
+
 bool motifHintsUndecorated(const PropertyValue& value) {
   constexpr std::uint32_t decorationsFlag = 1u << 1;
   if (words(value) < 3) return false;

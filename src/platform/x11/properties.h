@@ -70,6 +70,9 @@ std::optional<FrameExtents> decodeFrameExtents(const PropertyValue& value);
 // _NET_WM_PID: a process id greater than 0 that fits a pid; otherwise none.
 std::optional<ProcessId> decodePid(const PropertyValue& value);
 
+// WM_HINTS: the window group (its leader), when the hints name one.
+std::optional<WindowId> decodeWindowGroup(const PropertyValue& value);
+
 // _MOTIF_WM_HINTS: whether the client asked for no decorations at all (flags bit 1 set, decorations 0).
 bool motifHintsUndecorated(const PropertyValue& value);
 
