@@ -1,6 +1,6 @@
 // Any bytes as any window property, of any type and format, as a client may set it. Besides not crashing:
-// every text comes out well-formed UTF-8 without control characters and within its bound, and every list
-// within its bound.
+// every text comes out well-formed UTF-8 without control characters or line separators and within its bound,
+// and every list within its bound.
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
@@ -31,6 +31,9 @@ void checkText(const std::string& text) {
     }
     const std::size_t length = dowsel::platform::utf8::sequenceLength(p + i, text.size() - i);
     check(length > 0, "a text that is not UTF-8");
+    check(!(length == 2 && p[i] == 0xC2 && p[i + 1] < 0xA0), "a C1 control in a text");
+    check(!(length == 3 && p[i] == 0xE2 && p[i + 1] == 0x80 && (p[i + 2] == 0xA8 || p[i + 2] == 0xA9)),
+          "a line separator in a text");
     i += length;
   }
 }
@@ -58,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (const auto pid = decodePid(value)) check(*pid > 0, "a pid of 0 or less");
   (void)motifHintsUndecorated(value);
+  (void)decodeWindowGroup(value);
   (void)decodeFirst(value);
   return 0;
 }

@@ -12,13 +12,23 @@ namespace {
 
 constexpr std::string_view detailIndent = "              ";  // the width of a time and its two spaces
 
+// Marks that reorder the text around them: a title holding one could make a line read otherwise than it was
+// written (U+200E, U+200F, U+202A–U+202E, U+2066–U+2069, U+061C).
+bool bidirectionalControl(const unsigned char* p, std::size_t length) {
+  if (length == 2) return p[0] == 0xD8 && p[1] == 0x9C;
+  if (length != 3 || p[0] != 0xE2) return false;
+  if (p[1] == 0x80) return p[2] == 0x8E || p[2] == 0x8F || (p[2] >= 0xAA && p[2] <= 0xAE);
+  return p[1] == 0x81 && p[2] >= 0xA6 && p[2] <= 0xA9;
+}
+
 // How many bytes of a character are plain text, or 0 when it must be escaped: a control character (C0, DEL,
-// C1), a line or paragraph separator, or a byte that is not well-formed UTF-8.
+// C1), a line or paragraph separator, a bidirectional control, or a byte that is not well-formed UTF-8.
 std::size_t plainLength(const unsigned char* p, std::size_t available) {
   if (p[0] < 0x80) return p[0] >= 0x20 && p[0] != 0x7F ? 1 : 0;
   const std::size_t length = platform::utf8::sequenceLength(p, available);
   if (length == 2 && p[0] == 0xC2 && p[1] < 0xA0) return 0;
   if (length == 3 && p[0] == 0xE2 && p[1] == 0x80 && (p[2] == 0xA8 || p[2] == 0xA9)) return 0;
+  if (bidirectionalControl(p, length)) return 0;
   return length;
 }
 
@@ -44,7 +54,7 @@ std::size_t appendEscape(std::string& line, const unsigned char* p, std::size_t 
     line += code;
     return 1;
   }
-  // Only one to three bytes reach here: C0 and DEL, C1, and the two separators.
+  // Only one to three bytes reach here: C0 and DEL, C1, the two separators and the bidirectional controls.
   unsigned scalar = p[0];
   if (length == 2) scalar = ((p[0] & 0x1Fu) << 6) | (p[1] & 0x3Fu);
   if (length == 3) scalar = ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);

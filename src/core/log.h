@@ -30,8 +30,8 @@ class Log {
   static std::string path();
 
   // "HH:mm:ss.SSS", two spaces, the text and a line feed when timestamped; else the text and a line feed.
-  // Control characters in the text are written as escapes ("\n", "\u{1B}"), so one call is one line whatever
-  // it is given. Any thread.
+  // Control characters in the text, bidirectional ones included, are written as escapes ("\n", "\u{1B}",
+  // "\u{202E}"), so one call is one line, read in the order it was written, whatever it is given. Any thread.
   void write(std::string_view text, bool timestamped);
   // Fourteen spaces, the text and a line feed: a continuation lined up under a timestamped line's text.
   void detail(std::string_view text);

@@ -97,6 +97,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"delete", "x\x7fy", "x\\u{7F}y"},
                       ValueCase{"c1", "next\u0085line csi\u009b", "next\\u{85}line csi\\u{9B}"},
                       ValueCase{"separators", "a\u2028b\u2029c", "a\\u{2028}b\\u{2029}c"},
+                      // A reordering mark would make the rest of the line read otherwise than it was written.
+                      ValueCase{"embeddingsAndOverrides", "a\u202Ab\u202Bc\u202Cd\u202De\u202Ef",
+                                "a\\u{202A}b\\u{202B}c\\u{202C}d\\u{202D}e\\u{202E}f"},
+                      ValueCase{"isolates", "\u2066x\u2067y\u2068z\u2069", "\\u{2066}x\\u{2067}y\\u{2068}z\\u{2069}"},
+                      ValueCase{"directionMarks", "l\u200Er\u200Fa\u061C", "l\\u{200E}r\\u{200F}a\\u{61C}"},
+                      // Their neighbours are text: a joiner in an emoji, a narrow space, Arabic punctuation, Hebrew.
+                      ValueCase{"bidirectionalNeighbours", "\u200D \u2010 \u2065 \u206A \u202F \u061B\u061D שלום",
+                                "\u200D \u2010 \u2065 \u206A \u202F \u061B\u061D שלום"},
                       ValueCase{"notUtf8", "caf\xe9 \xe2\x80", "caf\\x{E9} \\x{E2}\\x{80}"},
                       ValueCase{"ordinaryText", "Tom & Jerry — “Draft” … \\n ⌘W ← → café 日本 🎉 \u00a0",
                                 "Tom & Jerry — “Draft” … \\n ⌘W ← → café 日本 🎉 \u00a0"}),

@@ -58,6 +58,35 @@ TEST(CloseButtonIndex, InsertReplaceFindAndHit) {
   EXPECT_EQ(firstHit(index, {5, 5}), std::nullopt);  // the replaced rectangle is gone
 }
 
+// A window the window server numbers anew (reopened, or its number read only now) is known by its new number,
+// whether its button was replaced in place or taken out and put back.
+TEST(CloseButtonIndex, AButtonPutBackCarriesItsNewWindowNumber) {
+  struct Case {
+    const char* what;
+    std::optional<platform::WindowID> before;
+    std::optional<platform::WindowID> after;
+    bool erasedBetween;
+  };
+  const Case cases[] = {
+      {"replaced with another number", 11, 12, false},
+      {"replaced by an unread number", 11, std::nullopt, false},
+      {"replaced once its number could be read", std::nullopt, 12, false},
+      {"put back with another number", 11, 12, true},
+      {"put back with an unread number", 11, std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    CloseButtonIndex index;
+    index.insertOrAssign(watcherA, window(1), square(0, 0), c.before);
+    index.insertOrAssign(watcherB, window(2), square(100, 0), 20);
+    if (c.erasedBetween) index.erase(window(1));
+    index.insertOrAssign(watcherA, window(1), square(0, 0), c.after);
+    ASSERT_NE(index.button(window(1)), nullptr) << c.what;
+    EXPECT_EQ(index.button(window(1))->windowID, c.after) << c.what;
+    EXPECT_EQ(index.hit({5, 5}).first->windowID, c.after) << c.what;
+    EXPECT_EQ(index.button(window(2))->windowID, 20u) << c.what << ": the other button keeps its own";
+  }
+}
+
 TEST(CloseButtonIndex, EraseMovesTheLastIntoTheGapAndKeepsEveryEntryReachable) {
   CloseButtonIndex index;
   for (int i = 0; i < 5; ++i) index.insertOrAssign(watcherA, window(i), square(100.0 * i, 0), std::nullopt);

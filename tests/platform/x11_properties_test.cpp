@@ -41,6 +41,16 @@ TEST(X11Properties, TextsComeOutAsUtf8WithoutControlCharacters) {
       {"line breaks and escapes blanked", "one\ntwo\x1b[31m", types.utf8String, "one two [31m"},
       {"Latin-1 converted", "Caf\xe9", types.string, "Caf\xc3\xa9"},
       {"other encodings keep their ASCII", "ab\xe9", compoundText, "ab\xef\xbf\xbd"},
+      // A title is one line in the log and in a menu alike: DEL and C1 (NEL, CSI, APC) are controls too.
+      {"DEL blanked beside what is kept", "~\x7f\x1f !", types.utf8String, "~   !"},
+      {"C1 in UTF-8 blanked", "\xc2\x80\xc2\x85\xc2\x9b\xc2\x9f\xc2\xa0.", types.utf8String, "    \xc2\xa0."},
+      {"line and paragraph separators blanked",
+       "a\xe2\x80\xa8"
+       "b\xe2\x80\xa9"
+       "c\xe2\x80\xaf",
+       types.utf8String, "a b c\xe2\x80\xaf"},
+      {"Latin-1 DEL and C1 blanked", "~\x7f\x80\x85\x9b\x9f\xa0", types.string, "~     \xc2\xa0"},
+      {"other encodings blank DEL and C1", "~\x7f\x85\x9b\x9f\xa0", compoundText, "~    \xef\xbf\xbd"},
   };
   for (const TextCase& c : cases) {
     EXPECT_EQ(decodeText(bytes(c.raw, c.type), types), c.expected) << c.what;
@@ -58,10 +68,49 @@ TEST(X11Properties, EveryTextIsBoundedWhateverItsEncoding) {
   }
 }
 
+struct CapCase {
+  const char* what;
+  std::string raw;
+  Atom type;
+  std::size_t expectedBytes;
+};
+
+// The bound is exact: a text that fits is kept whole, and the rest is cut before the first character that does not.
+TEST(X11Properties, TheTextBoundKeepsAllThatFitsAndCutsAtACharacter) {
+  const std::string fits(maxTextBytes, 'a');
+  const std::string oneShort(maxTextBytes - 1, 'a');
+  const std::string twoShort(maxTextBytes - 2, 'a');
+  const std::string threeShort(maxTextBytes - 3, 'a');
+  const CapCase cases[] = {
+      {"UTF-8 that fits", fits, types.utf8String, maxTextBytes},
+      {"UTF-8 one byte over", fits + "a", types.utf8String, maxTextBytes},
+      {"UTF-8 two-byte character that fits", twoShort + "\xc3\xa9", types.utf8String, maxTextBytes},
+      {"UTF-8 two-byte character over", oneShort + "\xc3\xa9", types.utf8String, maxTextBytes - 1},
+      {"UTF-8 replacement that fits", threeShort + "\xff", types.utf8String, maxTextBytes},
+      {"UTF-8 replacement over", twoShort + "\xff", types.utf8String, maxTextBytes - 2},
+      {"UTF-8 blank for a C1 control at the end", oneShort + "\xc2\x85", types.utf8String, maxTextBytes},
+      {"Latin-1 that fits", fits, types.string, maxTextBytes},
+      {"Latin-1 one byte over", fits + "a", types.string, maxTextBytes},
+      {"Latin-1 accent that fits", twoShort + "\xe9", types.string, maxTextBytes},
+      {"Latin-1 accent over", oneShort + "\xe9", types.string, maxTextBytes - 1},
+      {"Latin-1 blank for a control at the end", oneShort + "\x85", types.string, maxTextBytes},
+      {"other encoding that fits", fits, compoundText, maxTextBytes},
+      {"other encoding replacement that fits", threeShort + "\xe9", compoundText, maxTextBytes},
+      {"other encoding replacement over", twoShort + "\xe9", compoundText, maxTextBytes - 2},
+  };
+  for (const CapCase& c : cases) {
+    const auto text = decodeText(bytes(c.raw, c.type), types);
+    ASSERT_TRUE(text) << c.what;
+    EXPECT_EQ(text->size(), c.expectedBytes) << c.what;
+  }
+}
+
 TEST(X11Properties, WmClassIsInstanceThenClass) {
   EXPECT_EQ(decodeWmClass(bytes(std::string("xterm\0XTerm\0", 12), types.string)), (WmClass{"xterm", "XTerm"}));
   EXPECT_EQ(decodeWmClass(bytes("lonely", types.string)), (WmClass{"lonely", ""}));
   EXPECT_EQ(decodeWmClass(bytes("", types.string)), std::nullopt);
+  EXPECT_EQ(decodeWmClass(bytes(std::string("a\x85\0B\x9f\x7f\0", 7), types.string)), (WmClass{"a ", "B  "}))
+      << "controls blanked in both";
 }
 
 TEST(X11Properties, FrameExtentsAreFourSaneEdges) {
@@ -89,6 +138,19 @@ TEST(X11Properties, ListsAreBoundedAndNeedThirtyTwoBits) {
   EXPECT_TRUE(decodeList({4, 16, many}).empty());
   const std::vector<std::uint8_t> ragged(7, 1);
   EXPECT_EQ(decodeList({4, 32, ragged}).size(), 1u) << "a cut-off item is dropped";
+}
+
+TEST(X11Properties, WmHintsNameTheirGroupOnlyWhenFlagged) {
+  constexpr std::uint32_t inputHint = 1u << 0, windowGroupHint = 1u << 6;
+  const auto grouped = words({inputHint | windowGroupHint, 1, 0, 0, 0, 0, 0, 0, 0x400001});
+  const auto unflagged = words({inputHint, 1, 0, 0, 0, 0, 0, 0, 0x400001});
+  const auto groupOfNone = words({windowGroupHint, 1, 0, 0, 0, 0, 0, 0, 0});
+  const auto cutShort = words({windowGroupHint, 1, 0, 0, 0, 0, 0, 0});
+  EXPECT_EQ(decodeWindowGroup({35, 32, grouped}), 0x400001u);
+  EXPECT_EQ(decodeWindowGroup({35, 32, unflagged}), std::nullopt) << "a stale group word is no group";
+  EXPECT_EQ(decodeWindowGroup({35, 32, groupOfNone}), std::nullopt);
+  EXPECT_EQ(decodeWindowGroup({35, 32, cutShort}), std::nullopt) << "no group word";
+  EXPECT_EQ(decodeWindowGroup({35, 8, grouped}), std::nullopt) << "8-bit data";
 }
 
 TEST(X11Properties, MotifHintsTellNoDecorations) {

@@ -363,5 +363,25 @@ TEST_F(NetworkSessionTlsTest, ARedirectFromHttpsToHttpIsNotFollowed) {
   EXPECT_THAT(plain.requests(), IsEmpty());
 }
 
+// Once a redirect has gone to https, a later one back to plain http is a downgrade, on the same host as the first
+// address or not: what is judged is the address the redirect comes from, not the one first asked.
+TEST_F(NetworkSessionTlsTest, AChainBackToHttpOnTheSameHostIsNotFollowed) {
+  trustTheTestAuthority();
+  LocalHttpServer plain([](QTcpSocket& c, const ReceivedRequest&) { reply(c, "200 OK", body); });
+  LocalHttpServer secure(
+      [&plain](QTcpSocket& c, const ReceivedRequest&) {
+        reply(c, "302 Found", "", {"Location: " + plain.url("/api/latest")});
+      },
+      serverConfiguration());
+  LocalHttpServer start([&secure](QTcpSocket& c, const ReceivedRequest&) {
+    reply(c, "302 Found", "", {"Location: " + secure.url("/api/latest")});
+  });
+  const Outcome outcome = run(session, requestFor(start.url("/api/latest")));
+  ASSERT_TRUE(outcome.result) << "no completion";
+  EXPECT_THAT(*outcome.result, failed(Eq("The server redirected to an unencrypted address.")));
+  EXPECT_EQ(secure.requests().size(), 1u) << "the upgrade was followed";
+  EXPECT_THAT(plain.requests(), IsEmpty());
+}
+
 }  // namespace
 }  // namespace dowsel::qttest

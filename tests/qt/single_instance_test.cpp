@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
@@ -87,6 +88,74 @@ TEST_F(SingleInstanceTest, TheNextCopyAfterTheFirstQuitTakesItsPlace) {
   int laterReopens = 0;
   EXPECT_TRUE(start(laterReopens)->reopenOther());
   EXPECT_TRUE(runEventsUntil([&] { return reopens == 1; }));
+}
+
+// A copy of the program in a process of its own (dowsel_instance_copy), started and ended by the test.
+class SeparateCopy {
+ public:
+  explicit SeparateCopy(const std::string& folder) {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      ::execl(DOWSEL_INSTANCE_COPY, DOWSEL_INSTANCE_COPY, folder.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    input_ = in[1];
+    output_ = out[0];
+  }
+  ~SeparateCopy() {
+    if (input_ >= 0) ::close(input_);  // it ends when its input does
+    if (output_ >= 0) ::close(output_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  SeparateCopy(const SeparateCopy&) = delete;
+  SeparateCopy& operator=(const SeparateCopy&) = delete;
+
+  void go() { (void)!::write(input_, "go\n", 3); }
+  // What it said, without the line feed; empty when it said nothing within the time.
+  std::string said(std::chrono::milliseconds within = std::chrono::seconds(10)) {
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    for (char c = 0; c != '\n';) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd ready{output_, POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) return line;
+      if (::read(output_, &c, 1) != 1) return line;
+      if (c != '\n') line += c;
+    }
+    return line;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+  int output_ = -1;
+};
+
+// Copies started at the same moment, as a launcher clicked twice does, each a process of its own: exactly one
+// becomes the first copy and listens; every other finds it. Looking and listening without the lock between them
+// lets two find no one.
+TEST_F(SingleInstanceTest, OfCopiesStartedTogetherExactlyOneListens) {
+  constexpr int rounds = 12;
+  constexpr int copiesPerRound = 6;
+  for (int round = 0; round < rounds; ++round) {
+    const platform::posix::TemporaryFolder folder("dowsel-together");
+    std::vector<std::unique_ptr<SeparateCopy>> copies;
+    for (int i = 0; i < copiesPerRound; ++i) copies.push_back(std::make_unique<SeparateCopy>(folder.path()));
+    for (const auto& copy : copies) copy->go();
+    std::vector<std::string> said;
+    for (const auto& copy : copies) said.push_back(copy->said());
+    std::string all;
+    for (const std::string& line : said) all += "\n  " + line;
+    EXPECT_EQ(std::count(said.begin(), said.end(), "first"), 1) << "round " << round << ":" << all;
+    EXPECT_EQ(std::count(said.begin(), said.end(), "later"), copiesPerRound - 1) << "round " << round << ":" << all;
+  }
 }
 
 // A Unix socket bound at the path, closed with the object.

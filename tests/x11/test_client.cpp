@@ -68,6 +68,11 @@ xcb_window_t TestClient::open(WindowKind kind, std::string_view arguments) {
   return window;
 }
 
+xcb_window_t TestClient::leader(std::string_view arguments) {
+  process_->send(arguments.empty() ? std::string("leader") : "leader " + std::string(arguments));
+  return parseWindow(std::string_view(expect("leader ")).substr(7));
+}
+
 void TestClient::close(xcb_window_t window) {
   process_->send("close " + hex(window));
   expect("closed " + hex(window));

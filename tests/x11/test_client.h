@@ -33,11 +33,15 @@ std::string_view name(WindowKind kind);
 //                  --unsaved        starts with unsaved changes
 //   stdin          open KIND [for=0xID] [class=CLASS] [x=N y=N] [w=N h=N] [title=TEXT TO END OF LINE]
 //                       KIND as name(WindowKind); a dialog without for= is transient for the last normal window
+//                  open KIND ... [instance=NAME] [group=0xID] [client-leader=0xID] [desktop-file=NAME]
+//                       WM_CLASS instance NAME; WM_HINTS window group; WM_CLIENT_LEADER; _KDE_NET_WM_DESKTOP_FILE
+//                  leader [class=CLASS]   a window never mapped, of that WM_CLASS, as toolkits' group leader
 //                  close 0xID       destroys that window itself, as the app's own Ctrl+W
 //                  title 0xID TEXT  sets _NET_WM_NAME and WM_NAME
 //                  unsaved on|off   while on, a WM_DELETE_WINDOW keeps the window and opens a dialog over it
 //                  quit             destroys its windows and exits, as the app's own Quit
 //   stdout         ready PID
+//                  leader 0xID                   created by "leader"
 //                  window 0xID KIND              created by "open" (before the window manager maps it)
 //                  mapped 0xID                   the window manager mapped it
 //                  delete-request 0xID           WM_DELETE_WINDOW arrived
@@ -70,6 +74,8 @@ class TestClient {
   // Opens a window and returns its id once the window manager has mapped it. `arguments` as in the protocol
   // ("for=0x200001 title=Save?"). Throws std::runtime_error when the client does not answer in time.
   xcb_window_t open(WindowKind kind, std::string_view arguments = {});
+  // Makes an unmapped leader window ("class=Demo") and returns its id.
+  xcb_window_t leader(std::string_view arguments = {});
   // The app closes the window itself; returns once it says so.
   void close(xcb_window_t window);
   void setTitle(xcb_window_t window, std::string_view title);

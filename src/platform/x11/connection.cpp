@@ -38,6 +38,9 @@ constexpr std::array<const char*, static_cast<std::size_t>(AtomName::count)> ato
     "UTF8_STRING",
     "_MOTIF_WM_HINTS",
     "_GTK_APPLICATION_ID",
+    "_KDE_NET_WM_DESKTOP_FILE",
+    "WM_HINTS",
+    "WM_CLIENT_LEADER",
 };
 
 template <typename Reply>

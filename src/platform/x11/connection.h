@@ -41,6 +41,9 @@ enum class AtomName {
   utf8String,
   motifWmHints,
   gtkApplicationId,
+  kdeNetWmDesktopFile,
+  wmHints,
+  wmClientLeader,
   count
 };
 

@@ -65,6 +65,11 @@ bool X11Desktop::setUp(std::string& problem) {
     problem = "cannot watch the X11 connection";
     return false;
   }
+  entryWatch_.follow(options_.dataFolders);
+  if (entryWatch_.fileDescriptor() >= 0) {
+    watch.data.fd = entryWatch_.fileDescriptor();
+    ::epoll_ctl(epoll_, EPOLL_CTL_ADD, watch.data.fd, &watch);
+  }
   xcb_connection_t* c = connection_->xcb();
   frameStyle_ = frameStyleFor(connection_->wmName());
 
@@ -169,16 +174,10 @@ void X11Desktop::track(const ManagedWindow& window) {
     AppRecord app;
     app.pid = pid;
     app.desktop = pid == options_.ownPID || pid == wmPID_ || !ownedByUs(pid);
-    if (!entries_) entries_ = DesktopEntries::scan(options_.dataFolders);
-    const std::string& windowClass = window.wmClass.className;
-    if (const auto entry = entries_->find(window.gtkApplicationId, windowClass)) {
-      app.bundleID = entry->id;
-      app.name = entry->name;
-      app.desktopEntryID = entry->id;
-    } else if (!windowClass.empty()) {
-      app.bundleID = windowClass;
-      app.name = windowClass;
-    }
+    Identity identity = identify(window);
+    app.bundleID = std::move(identity.bundleID);
+    app.name = std::move(identity.name);
+    app.desktopEntryID = std::move(identity.desktopEntryID);
     app.pidfd = pidfdOpen(pid);
     if (app.pidfd >= 0) {
       epoll_event watch{};
@@ -189,12 +188,38 @@ void X11Desktop::track(const ManagedWindow& window) {
     found = apps_.emplace(pid, std::move(app)).first;
   }
   AppRecord& app = found->second;
+  // Until it is told, a window that names the app's entry names the app: its first window may not have.
+  if (!app.announced && app.desktopEntryID.empty()) {
+    if (Identity identity = identify(window); !identity.desktopEntryID.empty()) {
+      app.bundleID = std::move(identity.bundleID);
+      app.name = std::move(identity.name);
+      app.desktopEntryID = std::move(identity.desktopEntryID);
+    }
+  }
   if (drawsDesktop) app.desktop = true;
   if (normal) app.regular = true;
   if (!app.announced && !app.desktop) {
     app.announced = true;
     launched_.push_back(pid);
   }
+}
+
+X11Desktop::Identity X11Desktop::identify(const ManagedWindow& window) {
+  if (!entries_ || entriesChanged_) {
+    // Watched before reading, so that a change made while the entries are read is not missed.
+    entriesChanged_ = false;
+    entryWatch_.follow(options_.dataFolders);
+    entries_ = DesktopEntries::scan(options_.dataFolders);
+  }
+  const WmClass& applicationClass = mirror_.applicationClass(window);
+  if (const auto entry =
+          entries_->find({window.gtkApplicationId, window.kdeDesktopFile, applicationClass, window.wmClass})) {
+    return {entry->id, entry->name, entry->id};
+  }
+  const std::string& className =
+      applicationClass.className.empty() ? window.wmClass.className : applicationClass.className;
+  if (className.empty()) return {};
+  return {className, className, {}};
 }
 
 void X11Desktop::post(ObjectKey registeredOn, std::string name, ObjectKey about) {
@@ -216,7 +241,7 @@ void X11Desktop::applyChanges(const MirrorChanges& changes) {
     const ManagedWindow* window = mirror_.find(change.window);
     if (window == nullptr) continue;
     const ObjectKey key{ObjectKind::window, change.window};
-    if (any(change.change, Change::kind)) track(*window);
+    if (any(change.change, Change::kind | Change::identity)) track(*window);
     if (any(change.change, Change::moved)) post(key, "AXWindowMoved", key);
     // A close button that moved within the frame, came, went or changed its state: read it again.
     if (any(change.change, Change::resized | Change::closeButton | Change::kind)) post(key, "AXWindowResized", key);
@@ -290,7 +315,13 @@ void X11Desktop::dispatch() {
   epoll_event ready[16];
   const int count = ::epoll_wait(epoll_, ready, 16, 0);
   for (int i = 0; i < count; ++i) {
-    if (ready[i].data.fd != connection_->fileDescriptor()) exited.push_back(ready[i].data.fd);
+    const int fd = ready[i].data.fd;
+    // Before the windows: an app installed just before it started is named by its new entry.
+    if (fd == entryWatch_.fileDescriptor()) {
+      entriesChanged_ = entryWatch_.changed() || entriesChanged_;
+    } else if (fd != connection_->fileDescriptor()) {
+      exited.push_back(fd);
+    }
   }
 
   xcb_connection_t* c = connection_->xcb();

@@ -11,6 +11,7 @@
 #include "platform/x11/close_button.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/desktop_entries.h"
+#include "platform/x11/desktop_entry_watch.h"
 #include "platform/x11/element_object.h"
 #include "platform/x11/modifier_keys.h"
 #include "platform/x11/window_mirror.h"
@@ -100,6 +101,13 @@ class X11Desktop {
   bool setUp(std::string& problem);
   void applyChanges(const MirrorChanges& changes);
   void track(const ManagedWindow& window);
+  // The bundle identifier, name and desktop entry the window gives its application.
+  struct Identity {
+    std::optional<std::string> bundleID;
+    std::optional<std::string> name;
+    std::string desktopEntryID;
+  };
+  Identity identify(const ManagedWindow& window);
   void processExited(int pidfd);
   void deliver();
   void press();
@@ -111,7 +119,9 @@ class X11Desktop {
   std::unique_ptr<Connection> connection_;
   WindowMirror mirror_;
   FrameStyle frameStyle_ = FrameStyle::generic;
-  std::optional<DesktopEntries> entries_;  // read at the first application
+  std::optional<DesktopEntries> entries_;  // read at the first application, and again after they changed
+  DesktopEntryWatch entryWatch_;
+  bool entriesChanged_ = false;
   ProcessId wmPID_ = 0;
   std::map<ProcessId, AppRecord> apps_;
   std::vector<ProcessId> launched_;    // to tell, in order

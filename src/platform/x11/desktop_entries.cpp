@@ -84,6 +84,7 @@ DesktopEntries DesktopEntries::scan(const std::vector<std::string>& dataFolders)
   DesktopEntries found;
   std::set<std::string> ids;
   for (const std::string& folder : dataFolders) {
+    const std::size_t folderStart = found.entries_.size();
     const fs::path applications = fs::path(folder) / "applications";
     std::error_code ec;
     fs::recursive_directory_iterator it(applications, fs::directory_options::skip_permission_denied, ec);
@@ -100,23 +101,44 @@ DesktopEntries DesktopEntries::scan(const std::vector<std::string>& dataFolders)
       text << in.rdbuf();
       if (auto entry = parseDesktopEntry(text.str(), id)) found.entries_.push_back(std::move(*entry));
     }
+    // A folder lists its files in no particular order: the same entries always match the same way.
+    std::sort(found.entries_.begin() + static_cast<std::ptrdiff_t>(folderStart), found.entries_.end(),
+              [](const DesktopEntry& a, const DesktopEntry& b) { return a.id < b.id; });
   }
   return found;
 }
 
-std::optional<DesktopEntry> DesktopEntries::find(const std::string& applicationID,
-                                                 const std::string& windowClass) const {
-  if (!applicationID.empty()) {
-    for (const DesktopEntry& entry : entries_) {
-      if (entry.id == applicationID) return entry;
+std::optional<DesktopEntry> DesktopEntries::find(const WindowIdentity& window) const {
+  const auto byID = [&](std::string_view id) -> const DesktopEntry* {
+    if (id.empty()) return nullptr;
+    const auto found =
+        std::find_if(entries_.begin(), entries_.end(), [&](const DesktopEntry& e) { return e.id == id; });
+    return found == entries_.end() ? nullptr : &*found;
+  };
+  if (const DesktopEntry* entry = byID(window.applicationID)) return *entry;
+  std::string_view desktopFile = window.desktopFile;
+  if (desktopFile.ends_with(".desktop")) desktopFile.remove_suffix(std::string_view(".desktop").size());
+  if (const DesktopEntry* entry = byID(desktopFile)) return *entry;
+
+  // Most telling first: one class may be another entry's instance ("UXTerm" runs as the instance "xterm").
+  const std::string_view names[] = {window.applicationClass.className, window.applicationClass.instance,
+                                    window.windowClass.className, window.windowClass.instance};
+  using Key = std::string_view (*)(const DesktopEntry&);
+  const Key keys[] = {
+      [](const DesktopEntry& e) { return std::string_view(e.startupWMClass); },
+      [](const DesktopEntry& e) { return std::string_view(e.id); },
+      [](const DesktopEntry& e) {
+        const std::size_t dot = e.id.rfind('.');
+        return dot == std::string::npos ? std::string_view() : std::string_view(e.id).substr(dot + 1);
+      },
+  };
+  for (const Key key : keys) {
+    for (const std::string_view name : names) {
+      if (name.empty()) continue;
+      for (const DesktopEntry& entry : entries_) {
+        if (sameIgnoringCase(key(entry), name)) return entry;
+      }
     }
-  }
-  if (windowClass.empty()) return std::nullopt;
-  for (const DesktopEntry& entry : entries_) {
-    if (entry.startupWMClass == windowClass) return entry;
-  }
-  for (const DesktopEntry& entry : entries_) {
-    if (sameIgnoringCase(entry.id, windowClass)) return entry;
   }
   return std::nullopt;
 }

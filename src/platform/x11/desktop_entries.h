@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/x11/properties.h"
+
 namespace dowsel::platform::x11 {
 
 // One application's desktop entry (a .desktop file): what the menus call it.
@@ -13,7 +15,16 @@ struct DesktopEntry {
   std::string startupWMClass;
 };
 
-// The desktop entries of the data folders, read once. An entry found first hides later ones of the same id.
+// What a window tells of the application it belongs to.
+struct WindowIdentity {
+  std::string applicationID = {};  // _GTK_APPLICATION_ID
+  std::string desktopFile = {};    // _KDE_NET_WM_DESKTOP_FILE
+  WmClass applicationClass = {};   // the WM_CLASS of its group or client leader; its own when it has no leader
+  WmClass windowClass = {};        // its own WM_CLASS
+};
+
+// The desktop entries of the data folders, as they were when scanned. An entry found first hides later ones of the
+// same id.
 class DesktopEntries {
  public:
   // dataFolders: in order of precedence ($XDG_DATA_HOME, then each of $XDG_DATA_DIRS); "applications" below each.
@@ -21,8 +32,10 @@ class DesktopEntries {
   // The data folders of this process's environment.
   static std::vector<std::string> dataFolders();
 
-  // The entry of a GTK application id, or the one whose StartupWMClass or id is the window class.
-  std::optional<DesktopEntry> find(const std::string& applicationID, const std::string& windowClass) const;
+  // The entry the window names (its application id, then its desktop file), else the first whose StartupWMClass,
+  // then id, then the id's last reverse-DNS part ("kcalc" of "org.kde.kcalc") is a class or instance of the
+  // window's, ignoring case. Classes are tried before instances, the application's before the window's own.
+  std::optional<DesktopEntry> find(const WindowIdentity& window) const;
 
  private:
   std::vector<DesktopEntry> entries_;

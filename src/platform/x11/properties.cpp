@@ -31,13 +31,21 @@ void appendLatin1(std::string& out, unsigned char c) {
 
 bool full(const std::string& out, std::size_t adding) { return out.size() + adding > maxTextBytes; }
 
+// C0, DEL and C1: what would break a line or start a terminal's escape sequence.
+bool control(unsigned scalar) { return scalar < 0x20 || (scalar >= 0x7F && scalar < 0xA0); }
+
+// U+2028 and U+2029 end a line as a line feed does.
+bool separator(const std::uint8_t* p, std::size_t length) {
+  return length == 3 && p[0] == 0xE2 && p[1] == 0x80 && (p[2] == 0xA8 || p[2] == 0xA9);
+}
+
 std::string fromUtf8(std::span<const std::uint8_t> bytes) {
   std::string out;
   for (std::size_t i = 0; i < bytes.size();) {
     const unsigned char c = bytes[i];
     if (c < 0x80) {
       if (full(out, 1)) break;
-      out += c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c);
+      out += control(c) ? ' ' : static_cast<char>(c);
       ++i;
       continue;
     }
@@ -48,8 +56,14 @@ std::string fromUtf8(std::span<const std::uint8_t> bytes) {
       ++i;
       continue;
     }
-    if (full(out, length)) break;
-    out.append(reinterpret_cast<const char*>(bytes.data() + i), length);
+    const bool c1 = length == 2 && control(((c & 0x1Fu) << 6) | (bytes[i + 1] & 0x3Fu));
+    if (c1 || separator(bytes.data() + i, length)) {
+      if (full(out, 1)) break;
+      out += ' ';
+    } else {
+      if (full(out, length)) break;
+      out.append(reinterpret_cast<const char*>(bytes.data() + i), length);
+    }
     i += length;
   }
   return out;
@@ -58,12 +72,14 @@ std::string fromUtf8(std::span<const std::uint8_t> bytes) {
 std::string fromLatin1(std::span<const std::uint8_t> bytes, bool asciiOnly) {
   std::string out;
   for (const unsigned char c : bytes) {
-    if (full(out, 3)) break;  // the most one byte can become
-    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
+    if (control(c)) {
+      if (full(out, 1)) break;
       out += ' ';
     } else if (c >= 0x80 && asciiOnly) {
+      if (full(out, 3)) break;
       out += replacement;
     } else {
+      if (full(out, c < 0x80 ? 1 : 2)) break;
       appendLatin1(out, c);
     }
   }
@@ -122,6 +138,15 @@ std::optional<ProcessId> decodePid(const PropertyValue& value) {
     return std::nullopt;
   }
   return static_cast<ProcessId>(*pid);
+}
+
+std::optional<WindowId> decodeWindowGroup(const PropertyValue& value) {
+  constexpr std::uint32_t windowGroupFlag = 1u << 6;
+  constexpr std::size_t groupWord = 8;
+  if (words(value) <= groupWord || (word(value.bytes, 0) & windowGroupFlag) == 0) return std::nullopt;
+  const WindowId group = word(value.bytes, groupWord);
+  if (group == 0) return std::nullopt;
+  return group;
 }
 
 bool motifHintsUndecorated(const PropertyValue& value) {

@@ -48,9 +48,10 @@ struct TextTypes {
   Atom string = 0;  // ISO 8859-1
 };
 
-// UTF-8 text: well-formed sequences kept, every other byte replaced by U+FFFD; control characters (NUL, line
-// breaks, escapes) become blanks so that a title cannot break a log line. Latin-1 (STRING) is converted. Other
-// types (COMPOUND_TEXT and worse) keep their ASCII only. None when the property is not 8-bit data.
+// UTF-8 text: well-formed sequences kept, every other byte replaced by U+FFFD; control characters (C0 such as
+// NUL, line feeds and escapes, DEL, C1) and the line and paragraph separators become blanks, in every encoding, so
+// that a title is one line wherever it is shown. Latin-1 (STRING) is converted. Other types (COMPOUND_TEXT and
+// worse) keep their ASCII only. None when the property is not 8-bit data.
 std::optional<std::string> decodeText(const PropertyValue& value, const TextTypes& types);
 
 // WM_CLASS: two NUL-terminated texts, instance then class. A missing class is empty; each text is decoded as
@@ -68,6 +69,9 @@ std::optional<FrameExtents> decodeFrameExtents(const PropertyValue& value);
 
 // _NET_WM_PID: a process id greater than 0 that fits a pid; otherwise none.
 std::optional<ProcessId> decodePid(const PropertyValue& value);
+
+// WM_HINTS: the window group (its leader), when the hints name one.
+std::optional<WindowId> decodeWindowGroup(const PropertyValue& value);
 
 // _MOTIF_WM_HINTS: whether the client asked for no decorations at all (flags bit 1 set, decorations 0).
 bool motifHintsUndecorated(const PropertyValue& value);

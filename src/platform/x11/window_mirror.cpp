@@ -65,7 +65,23 @@ const PropertyHandler propertyHandlers[] = {
      [](ManagedWindow& w, const PropertyValue& v, const Connection& c) {
        return replace(w.gtkApplicationId, decodeText(v, c.textTypes()).value_or(""), Change::identity);
      }},
+    {AtomName::kdeNetWmDesktopFile,
+     [](ManagedWindow& w, const PropertyValue& v, const Connection& c) {
+       return replace(w.kdeDesktopFile, decodeText(v, c.textTypes()).value_or(""), Change::identity);
+     }},
+    {AtomName::wmHints,
+     [](ManagedWindow& w, const PropertyValue& v, const Connection&) {
+       return replace(w.groupLeader, decodeWindowGroup(v).value_or(0), Change::identity);
+     }},
+    {AtomName::wmClientLeader,
+     [](ManagedWindow& w, const PropertyValue& v, const Connection&) {
+       return replace(w.clientLeader, decodeFirst(v).value_or(0), Change::identity);
+     }},
 };
+
+bool isLeaderProperty(const Connection& connection, Atom atom) {
+  return atom == connection.atom(AtomName::wmHints) || atom == connection.atom(AtomName::wmClientLeader);
+}
 
 const PropertyHandler* handlerFor(const Connection& connection, Atom atom) {
   for (const PropertyHandler& handler : propertyHandlers) {
@@ -123,6 +139,14 @@ const ManagedWindow* WindowMirror::find(WindowId id) const {
 const ManagedWindow* WindowMirror::findByFrame(WindowId frame) const {
   const auto found = frames_.find(frame);
   return found == frames_.end() ? nullptr : find(found->second);
+}
+
+const WmClass& WindowMirror::applicationClass(const ManagedWindow& window) const {
+  const WindowId leader = window.leader();
+  if (leader == 0 || leader == window.id) return window.wmClass;
+  const ManagedWindow* managed = find(leader);
+  const WmClass& theirs = managed != nullptr ? managed->wmClass : window.leaderClass;
+  return theirs == WmClass{} ? window.wmClass : theirs;
 }
 
 ManagedWindow* WindowMirror::byFrame(WindowId frame) {
@@ -313,6 +337,7 @@ void WindowMirror::adopt(const std::vector<WindowId>& added, MirrorChanges& chan
       }
     }
   }
+  readLeaderClasses(adopted, nullptr);
   findFrames(adopted);
   for (const WindowId w : clientList_) {
     if (std::find(adopted.begin(), adopted.end(), w) != adopted.end()) changes.added.push_back(w);
@@ -369,13 +394,44 @@ void WindowMirror::readProperties(const std::vector<std::pair<WindowId, Atom>>& 
     cookies.push_back(xcb_get_property(c, 0, window, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, propertyWords));
   }
   connection_.counted(cookies.size());
+  std::vector<WindowId> newLeaders;
   for (std::size_t i = 0; i < wanted.size(); ++i) {
     const Connection::Property property{xcb_get_property_reply(c, cookies[i], nullptr)};
     const auto window = windows_.find(wanted[i].first);
     const PropertyHandler* handler = handlerFor(connection_, wanted[i].second);
     if (window == windows_.end() || handler == nullptr) continue;
     const Change change = handler->apply(window->second, property.value(), connection_);
-    if (change != Change::none) changes.changed.push_back({window->first, change});
+    if (change == Change::none) continue;
+    changes.changed.push_back({window->first, change});
+    if (isLeaderProperty(connection_, wanted[i].second)) newLeaders.push_back(window->first);
+  }
+  readLeaderClasses(newLeaders, &changes);
+}
+
+void WindowMirror::readLeaderClasses(const std::vector<WindowId>& windows, MirrorChanges* changes) {
+  xcb_connection_t* c = connection_.xcb();
+  std::map<WindowId, xcb_get_property_cookie_t> cookies;  // leader → its WM_CLASS
+  for (const WindowId w : windows) {
+    const auto window = windows_.find(w);
+    if (window == windows_.end()) continue;
+    const WindowId leader = window->second.leader();
+    if (leader == 0 || leader == w || windows_.contains(leader) || cookies.contains(leader)) continue;
+    cookies.emplace(leader, xcb_get_property(c, 0, leader, connection_.atom(AtomName::wmClass),
+                                             XCB_GET_PROPERTY_TYPE_ANY, 0, propertyWords));
+  }
+  connection_.counted(cookies.size());
+  std::map<WindowId, WmClass> classes;
+  for (const auto& [leader, cookie] : cookies) {
+    const Connection::Property property{xcb_get_property_reply(c, cookie, nullptr)};
+    classes[leader] = decodeWmClass(property.value()).value_or(WmClass{});
+  }
+  for (const WindowId w : windows) {
+    const auto window = windows_.find(w);
+    if (window == windows_.end()) continue;
+    const auto read = classes.find(window->second.leader());
+    const Change change =
+        replace(window->second.leaderClass, read == classes.end() ? WmClass{} : read->second, Change::identity);
+    if (change != Change::none && changes != nullptr) changes->changed.push_back({w, change});
   }
 }
 

@@ -33,9 +33,15 @@ struct ManagedWindow {
   bool allowedActionsSet = false;
   WindowId transientFor = 0;
   std::string gtkApplicationId;
-  bool undecorated = false;  // _MOTIF_WM_HINTS asked for no decorations
+  std::string kdeDesktopFile;  // _KDE_NET_WM_DESKTOP_FILE
+  WindowId groupLeader = 0;    // WM_HINTS window group
+  WindowId clientLeader = 0;   // WM_CLIENT_LEADER
+  WmClass leaderClass;         // the leader's WM_CLASS when the leader is not a managed window
+  bool undecorated = false;    // _MOTIF_WM_HINTS asked for no decorations
 
   const std::string& title() const { return hasNetName ? netName : legacyName; }
+  // The window that stands for its application: its group's leader, else its client leader; 0 for none.
+  WindowId leader() const { return groupLeader != 0 ? groupLeader : clientLeader; }
   ProcessId pid() const { return clientPid > 0 ? clientPid : netPid.value_or(0); }
   bool has(const std::vector<Atom>& atoms, Atom atom) const;
 };
@@ -90,6 +96,9 @@ class WindowMirror {
   void refresh(MirrorChanges& changes);
 
   const ManagedWindow* find(WindowId id) const;
+  // The WM_CLASS of the window's application: its leader's, or its own when it has no leader or the leader none.
+  // An application's windows may each have a class of their own ("Toplevel"); its leader has the app's.
+  const WmClass& applicationClass(const ManagedWindow& window) const;
   // The managed window a frame (or the unframed window itself) belongs to.
   const ManagedWindow* findByFrame(WindowId frame) const;
   // Managed windows, bottom to top.
@@ -101,6 +110,9 @@ class WindowMirror {
   void findFrames(std::vector<WindowId> windows);
   void readRoot(MirrorChanges& changes);
   void readProperties(const std::vector<std::pair<WindowId, Atom>>& wanted, MirrorChanges& changes);
+  // The WM_CLASS of the windows' leaders that the mirror does not hold, one request per leader in one batch.
+  // Changes are noted when `changes` is given.
+  void readLeaderClasses(const std::vector<WindowId>& windows, MirrorChanges* changes);
   ManagedWindow* byFrame(WindowId frame);
 
   Connection& connection_;

@@ -152,9 +152,9 @@ TEST_F(X11Backend, AtStartTheWindowsAreAskedForInOneBatch) {
       3s));
   RealDesktop desktop(session());
   for (const xcb_window_t w : windows) ASSERT_NE(desktop.x11().mirror().find(w), nullptr);
-  // Per window: its event mask, eleven properties, the tree up to its frame, the frame's mask and geometry; no
+  // Per window: its event mask, fourteen properties, the tree up to its frame, the frame's mask and geometry; no
   // round trip of its own. Opening costs a fixed few more.
-  EXPECT_LE(desktop.x11().requestsSent(), 60 + 17 * windows.size());
+  EXPECT_LE(desktop.x11().requestsSent(), 60 + 20 * windows.size());
 }
 
 // Requests are counted above; what a slow link multiplies is round trips. Through a proxy that counts them, a

@@ -94,6 +94,14 @@ class Client {
       say("unsaved " + value);
       return true;
     }
+    if (verb == "leader") {
+      std::string token, cls = options_.windowClass;
+      while (in >> token) {
+        if (token.starts_with("class=")) cls = token.substr(6);
+      }
+      say("leader " + hex(createLeader(cls)));
+      return true;
+    }
     if (verb == "quit") {
       for (auto& [w, _] : windows_) xcb_destroy_window(c_, w);
       xcb_flush(c_);
@@ -219,11 +227,35 @@ class Client {
     }
     if (kind == "dock") set32(w, "_NET_WM_STRUT", XCB_ATOM_CARDINAL, {0, 0, static_cast<uint32_t>(height), 0});
     if (kind == "normal" || kind == "untitled") lastNormal_ = w;
+    // Who the window says its application is, as toolkits tell it: an instance of its own, a group leader, a
+    // client leader, KDE's desktop file.
+    if (args.count("instance")) set8(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, args["instance"] + '\0' + cls + '\0');
+    if (args.count("group")) {
+      constexpr uint32_t inputHint = 1, windowGroupHint = 1u << 6;
+      set32(w, "WM_HINTS", XCB_ATOM_WM_HINTS, {inputHint | windowGroupHint, 1, 0, 0, 0, 0, 0, 0, parse(args["group"])});
+    }
+    if (args.count("client-leader")) set32(w, "WM_CLIENT_LEADER", XCB_ATOM_WINDOW, {parse(args["client-leader"])});
+    if (args.count("desktop-file"))
+      set8(w, atom("_KDE_NET_WM_DESKTOP_FILE"), atom("UTF8_STRING"), args["desktop-file"]);
 
     windows_[w] = Window{kind};
     xcb_map_window(c_, w);
     xcb_flush(c_);
     if (announce) say("window " + hex(w) + " " + kind);
+    return w;
+  }
+
+  // A window never mapped that stands for the application, as toolkits make one: its WM_CLASS is the app's.
+  xcb_window_t createLeader(const std::string& cls) {
+    xcb_window_t w = xcb_generate_id(c_);
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, screen_->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen_->root_visual, 0, nullptr);
+    std::string instance = cls;
+    std::transform(instance.begin(), instance.end(), instance.begin(),
+                   [](unsigned char ch) { return std::tolower(ch); });
+    set8(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, instance + '\0' + cls + '\0');
+    set32(w, "WM_CLIENT_LEADER", XCB_ATOM_WINDOW, {w});
+    xcb_flush(c_);
     return w;
   }
 
