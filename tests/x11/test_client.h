@@ -31,6 +31,10 @@ std::string_view name(WindowKind kind);
 //                  --linger         keeps running after its last window is gone (else exits then)
 //                  --ignore-sigterm SIGTERM is reported ("sigterm ignored") and otherwise ignored
 //                  --unsaved        starts with unsaved changes
+//                  --sigterm-default  no SIGTERM handler: a SIGTERM ends it at once, unreported (else "exiting sigterm")
+//                  --machine HOST   WM_CLIENT_MACHINE HOST instead of this host's name
+//                  --net-pid PID    _NET_WM_PID PID instead of its own
+//                  --exit-late MS PATH  once its last window is gone, writes PATH MS milliseconds later and exits
 //   stdin          open KIND [for=0xID] [class=CLASS] [x=N y=N] [w=N h=N] [title=TEXT TO END OF LINE]
 //                       KIND as name(WindowKind); a dialog without for= is transient for the last normal window
 //                  close 0xID       destroys that window itself, as the app's own Ctrl+W
@@ -45,7 +49,8 @@ std::string_view name(WindowKind kind);
 //                  closed 0xID                   it destroyed that window
 //                  unsaved on|off                the state is set: a later WM_DELETE_WINDOW meets it
 //                  sigterm ignored
-//                  exiting REASON                REASON: last-window, quit, sigterm, stdin-closed, x-connection
+//                  exiting REASON                REASON: last-window, late (PATH written), quit, sigterm,
+//                                                stdin-closed, x-connection
 //                  error TEXT                    a command it did not understand
 // It exits when its standard input closes, so a test that ends never leaves one behind.
 //
@@ -61,6 +66,13 @@ class TestClient {
     bool linger = false;
     bool ignoreSigterm = false;
     bool unsaved = false;
+    // What a quit may meet.
+    bool handlesSigterm = true;
+    std::string clientMachine = {};    // empty: this host's name
+    std::optional<pid_t> netPid = {};  // none: its own
+    std::optional<milliseconds> exitLate = {};
+    std::string savePath = {};  // written on the late exit
+    std::string display = {};   // DISPLAY for it, as "127.0.0.1:N" over TCP; empty: the session's
   };
   static constexpr milliseconds timeout{5000};
 

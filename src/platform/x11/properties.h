@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/process.h"
-
 // Decoding of window properties. Every property is written by the client that owns the window, so each is
 // untrusted input: any type, any format, any bytes, any length. Nothing here trusts a length or an encoding;
 // every result is bounded.
@@ -65,9 +63,6 @@ std::optional<std::uint32_t> decodeFirst(const PropertyValue& value);
 
 // _NET_FRAME_EXTENTS: exactly four edges, none beyond maxFrameEdge; otherwise none.
 std::optional<FrameExtents> decodeFrameExtents(const PropertyValue& value);
-
-// _NET_WM_PID: a process id greater than 0 that fits a pid; otherwise none.
-std::optional<ProcessId> decodePid(const PropertyValue& value);
 
 // _MOTIF_WM_HINTS: whether the client asked for no decorations at all (flags bit 1 set, decorations 0).
 bool motifHintsUndecorated(const PropertyValue& value);

@@ -64,7 +64,7 @@ TEST_F(X11Backend, MirrorsEveryKindOfWindowAsTheServerHasIt) {
   // No _NET_WM_PID: the server still tells whose windows they are.
   const auto* managed = desktop.x11().mirror().find(normal);
   ASSERT_NE(managed, nullptr);
-  EXPECT_EQ(managed->pid(), app.pid());
+  EXPECT_EQ(desktop.x11().ownerOf(*managed), app.pid());
   const auto running = desktop.platform().workspace->runningApplicationWithProcessIdentifier(app.pid());
   ASSERT_NE(running, nullptr);
   EXPECT_EQ(running->bundleIdentifier(), "Notes");
@@ -213,7 +213,7 @@ TEST_F(X11Backend, WhatAClientWritesIntoItsWindowCannotBreakTheMirror) {
   // Frame extents beyond any screen are no frame: no close button, rather than one off the screen.
   EXPECT_TRUE(desktop.runUntil([&] { return !desktop.closeButton(window); }, 2s));
   // The owner is still the one the server knows, whatever the window claims.
-  EXPECT_EQ(desktop.x11().mirror().find(window)->pid(), app.pid());
+  EXPECT_EQ(desktop.x11().ownerOf(*desktop.x11().mirror().find(window)), app.pid());
 }
 
 TEST_F(X11Backend, WhatDrawsTheDesktopOrAPanelIsNeverAnApplication) {

@@ -127,9 +127,9 @@ TEST_F(X11Story, AnAppThatIgnoresTheRequestIsLeftRunning) {
   auto desktop = watch(app, {"live = true", "arm = *"}, 8);
   pressCloseButton(*desktop, window);
   ASSERT_TRUE(desktop->waitForLog("→ QUITTING Stubborn — terminate() returned true", 3s)) << desktop->log();
-  EXPECT_TRUE(app.waitForLine("sigterm ignored"));
   ASSERT_TRUE(desktop->waitForLog("Stubborn is still running after 20s — it declined the quit. Left alone.", 5s))
       << desktop->log();
+  EXPECT_TRUE(app.waitForLine("sigterm ignored"));
   EXPECT_TRUE(app.process().running());
 }
 
