@@ -35,8 +35,9 @@ std::string_view name(WindowKind kind);
 //                  --machine HOST   WM_CLIENT_MACHINE HOST instead of this host's name
 //                  --net-pid PID    _NET_WM_PID PID instead of its own
 //                  --exit-late MS PATH  once its last window is gone, writes PATH MS milliseconds later and exits
-//   stdin          open KIND [for=0xID] [class=CLASS] [x=N y=N] [w=N h=N] [title=TEXT TO END OF LINE]
-//                       KIND as name(WindowKind); a dialog without for= is transient for the last normal window
+//   stdin          open KIND [for=0xID] [class=CLASS] [x=N y=N] [w=N h=N] [unsaved=on] [title=TEXT TO END OF LINE]
+//                       KIND as name(WindowKind); a dialog without for= is transient for the last normal window;
+//                       unsaved=on: that window alone refuses a WM_DELETE_WINDOW as "unsaved on" does
 //                  close 0xID       destroys that window itself, as the app's own Ctrl+W
 //                  title 0xID TEXT  sets _NET_WM_NAME and WM_NAME
 //                  unsaved on|off   while on, a WM_DELETE_WINDOW keeps the window and opens a dialog over it

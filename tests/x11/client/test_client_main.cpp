@@ -24,6 +24,7 @@ struct Window {
   std::string kind;
   xcb_window_t refusalDialog = 0;  // the "unsaved changes" dialog over it, while open
   bool isRefusalDialog = false;
+  bool unsaved = false;  // refuses to close whatever the app's state
 };
 
 struct Options {
@@ -232,6 +233,7 @@ class Client {
     if (kind == "normal" || kind == "untitled") lastNormal_ = w;
 
     windows_[w] = Window{kind};
+    windows_[w].unsaved = args.count("unsaved") && args["unsaved"] == "on";
     xcb_map_window(c_, w);
     xcb_flush(c_);
     if (announce) say("window " + hex(w) + " " + kind);
@@ -242,7 +244,7 @@ class Client {
     auto found = windows_.find(w);
     if (found == windows_.end()) return true;
     say("delete-request " + hex(w));
-    if (options_.unsaved && !found->second.isRefusalDialog) {
+    if ((options_.unsaved || found->second.unsaved) && !found->second.isRefusalDialog) {
       if (!found->second.refusalDialog || !windows_.count(found->second.refusalDialog)) {
         xcb_window_t dialog = create("dialog", "for=" + hex(w) + " title=Unsaved changes", false);
         windows_[dialog].isRefusalDialog = true;
