@@ -32,7 +32,9 @@ using std::chrono::milliseconds;
 //   ASSERT_TRUE(desktop.waitForLog("→ QUITTING Notes", 3s));
 class RealDesktop {
  public:
-  explicit RealDesktop(const X11Session& session, double speed = 1);
+  // quitOverBus: the program's bus quit, for a story with a session bus of its own; none: no app offers one.
+  using BusQuit = std::function<bool(const std::string& desktopEntryID, platform::ProcessId pid)>;
+  explicit RealDesktop(const X11Session& session, double speed = 1, BusQuit quitOverBus = {});
   ~RealDesktop();
   RealDesktop(const RealDesktop&) = delete;
   RealDesktop& operator=(const RealDesktop&) = delete;
