@@ -107,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The lines that hold the text anywhere.
 long carrying(const std::vector<std::string>& lines, std::string_view text) {
-  return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+  return std::count_if(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.find(text) != std::string::npos; });
 }
 
 // The app closes its other windows on the quit request and ends: those closes are the quit's. A window closed by

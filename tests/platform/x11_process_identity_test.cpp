@@ -24,12 +24,12 @@ TEST(X11ProcessIdentity, SigtermIsHandledOnlyWhenItsBitIsCaught) {
     bool handled;
   };
   const Case cases[] = {
-      {status("0000000000004000"), true},          // SIGTERM alone
-      {status("00000001800044eb"), true},          // a toolkit's usual set, SIGTERM among them
-      {status("0000000000002000"), false},         // SIGPIPE, the bit next to it
-      {status("0000000000008000"), false},         // SIGSTKFLT, the bit after it
-      {status("0000000000000000"), false},         // nothing caught: SIGTERM would kill it
-      {status("00000000000040zz"), false},         // not a mask
+      {status("0000000000004000"), true},   // SIGTERM alone
+      {status("00000001800044eb"), true},   // a toolkit's usual set, SIGTERM among them
+      {status("0000000000002000"), false},  // SIGPIPE, the bit next to it
+      {status("0000000000008000"), false},  // SIGSTKFLT, the bit after it
+      {status("0000000000000000"), false},  // nothing caught: SIGTERM would kill it
+      {status("00000000000040zz"), false},  // not a mask
       {status(""), false},
       {"Name:\tnotes\nSigBlk:\t0000000000004000\n", false},  // blocked is not handled; no SigCgt at all
   };
@@ -39,7 +39,8 @@ TEST(X11ProcessIdentity, SigtermIsHandledOnlyWhenItsBitIsCaught) {
 }
 
 TEST(X11ProcessIdentity, ARunningProcessIsReadFromProc) {
-  struct sigaction handled {}, before {};
+  struct sigaction handled {
+  }, before{};
   handled.sa_handler = [](int) {};
   ASSERT_EQ(sigaction(SIGTERM, &handled, &before), 0);
   EXPECT_TRUE(catchesSignal(::getpid(), SIGTERM));

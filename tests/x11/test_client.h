@@ -31,7 +31,8 @@ std::string_view name(WindowKind kind);
 //                  --linger         keeps running after its last window is gone (else exits then)
 //                  --ignore-sigterm SIGTERM is reported ("sigterm ignored") and otherwise ignored
 //                  --unsaved        starts with unsaved changes
-//                  --sigterm-default  no SIGTERM handler: a SIGTERM ends it at once, unreported (else "exiting sigterm")
+//                  --sigterm-default  no SIGTERM handler: a SIGTERM ends it at once, unreported (else "exiting
+//                  sigterm")
 //                  --machine HOST   WM_CLIENT_MACHINE HOST instead of this host's name
 //                  --net-pid PID    _NET_WM_PID PID instead of its own
 //                  --exit-late MS PATH  once its last window is gone, writes PATH MS milliseconds later and exits

@@ -206,7 +206,8 @@ void X11Desktop::track(const ManagedWindow& window) {
   if (found == apps_.end()) {
     AppRecord app;
     app.pid = pid;
-    app.desktop = pid == options_.ownPID || pid == wmPID_ || pid == serverPID_ || (!isWindowsOnly(pid) && !ownedByUs(pid));
+    app.desktop =
+        pid == options_.ownPID || pid == wmPID_ || pid == serverPID_ || (!isWindowsOnly(pid) && !ownedByUs(pid));
     if (!entries_) entries_ = DesktopEntries::scan(options_.dataFolders);
     const std::string& windowClass = window.wmClass.className;
     if (const auto entry = entries_->find(window.gtkApplicationId, windowClass)) {
@@ -270,7 +271,7 @@ void X11Desktop::applyChanges(const MirrorChanges& changes) {
   // An application asked to close its windows is on its way out once they have all gone; one with no process
   // ends with its windows.
   for (auto& [pid, app] : apps_) {
-    if (!windowsOf(pid).empty()) continue;
+    if ((!isWindowsOnly(pid) && !app.closingUntil) || !windowsOf(pid).empty()) continue;
     if (isWindowsOnly(pid)) {
       awaitEnd(app);
     } else if (app.closingUntil) {

@@ -300,8 +300,12 @@ TEST_F(X11TcpBackend, WhoseWindowItIsIsTheServersWordAlone) {
       {"a client over TCP naming a bystander",
        {.windowClass = "Wire", .linger = true, .netPid = bystander->pid(), .display = overTcp},
        false},
-      {"a client of another machine", {.windowClass = "Far", .linger = true, .clientMachine = "far.example.org"}, false},
-      {"a client calling its machine localhost", {.windowClass = "Here", .linger = true, .clientMachine = "localhost"}, true},
+      {"a client of another machine",
+       {.windowClass = "Far", .linger = true, .clientMachine = "far.example.org"},
+       false},
+      {"a client calling its machine localhost",
+       {.windowClass = "Here", .linger = true, .clientMachine = "localhost"},
+       true},
   };
   std::vector<std::unique_ptr<TestClient>> clients;
   std::vector<xcb_window_t> windows;

@@ -49,8 +49,8 @@ class X11BusQuit : public X11Test {
 
   // A session bus of the test's own, the process's before anything uses one.
   std::string startBus() {
-    bus_ = session().launch({"dbus-daemon", "--session", "--nofork",
-                             "--address=unix:dir=" + session().runtimeDir(), "--print-address=1"});
+    bus_ = session().launch(
+        {"dbus-daemon", "--session", "--nofork", "--address=unix:dir=" + session().runtimeDir(), "--print-address=1"});
     const auto address = bus_->waitForLine("unix:", 5s);
     if (!address) return {};
     ::setenv("DBUS_SESSION_BUS_ADDRESS", address->c_str(), 1);

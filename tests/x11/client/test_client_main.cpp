@@ -1,14 +1,14 @@
 // dowsel_x11_test_client: an X client the x11 tests drive over standard input and read from standard output,
 // one line per fact. The protocol is described in tests/x11/test_client.h.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -355,7 +355,8 @@ int main(int argc, char** argv) {
   for (;;) {
     int wait = -1;
     if (const auto exitAt = client.exitAt()) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*exitAt - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(*exitAt - std::chrono::steady_clock::now());
       if (left.count() <= 0) {
         saveAndSay(options.savePath);
         break;
