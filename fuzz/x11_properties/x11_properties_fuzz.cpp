@@ -59,7 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(edge <= maxFrameEdge, "a frame edge beyond its bound");
     }
   }
-  if (const auto pid = decodePid(value)) check(*pid > 0, "a pid of 0 or less");
   (void)motifHintsUndecorated(value);
   (void)decodeWindowGroup(value);
   (void)decodeFirst(value);

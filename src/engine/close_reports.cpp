@@ -26,6 +26,8 @@ void Engine::windowDestroyed(const WindowRef& ref, AppWatcher& watcher, bool had
     recentClicks_.erase(entry);
   }
   const bool redDot = click && now() <= click->expiry;
+  // Dowsel's own quit closing the app's windows: nothing to decide.
+  if (!click && closesOnRequest(ref, watcher.pid())) return;
 
   // The first close of a batch opens the report; later ones within the batch window only add to it.
   const auto [entry, opened] = pending_.try_emplace(watcher.pid());

@@ -133,6 +133,7 @@ void Engine::appTerminated(const platform::WorkspaceNotification& notification) 
   std::erase_if(recentClicks_, [pid](const auto& entry) { return entry.second.pid == pid; });
   pending_.erase(pid);
   lastTerminateAttempt_.erase(pid);
+  quitRequests_.erase(pid);
   watchers_.erase(pid);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/click_monitor.h"
@@ -29,6 +30,11 @@ class Engine final : public WindowCloseReceiver, public std::enable_shared_from_
   using RecentClicks = std::unordered_map<WindowRef, ClickRecord>;
   using Pending = std::map<platform::ProcessId, PendingReport>;
   using TerminateAttempts = std::map<platform::ProcessId, platform::Instant>;
+  // The windows an app had when it was asked to quit, until the verification's deadline.
+  struct QuitRequest {
+    platform::Instant deadline;
+    std::unordered_set<WindowRef> windows;
+  };
 
   // No observer, no watcher, no log line: the engine does nothing until start().
   static std::shared_ptr<Engine> create(const platform::Platform& platform);
@@ -83,6 +89,9 @@ class Engine final : public WindowCloseReceiver, public std::enable_shared_from_
   // Termination.
   void terminate(const AppWatcher& watcher);
   void verifyQuit(platform::ProcessId pid, const std::string& name, platform::Instant deadline);
+  // Whether the window closes on Dowsel's own quit request: one the app had when asked, closing without a
+  // red-dot click while the quit is verified. Such a close is the quit's, not the app's doing or the user's.
+  bool closesOnRequest(const WindowRef& window, platform::ProcessId pid);
 
   platform::Platform platform_;
   // Every watcher's close-button rectangles in one array, which every click scans whole: made before the
@@ -90,6 +99,7 @@ class Engine final : public WindowCloseReceiver, public std::enable_shared_from_
   std::shared_ptr<CloseButtonIndex> closeButtons_ = std::make_shared<CloseButtonIndex>();
   Watchers watchers_;
   TerminateAttempts lastTerminateAttempt_;
+  std::map<platform::ProcessId, QuitRequest> quitRequests_;
   ClickMonitor clickMonitor_;
   RecentClicks recentClicks_;
   std::uint64_t clicksRecorded_ = 0;

@@ -27,10 +27,21 @@ void Engine::terminate(const AppWatcher& watcher) {
     return;
   }
   lastTerminateAttempt_[pid] = now();
+  quitRequests_.insert_or_assign(pid, QuitRequest{now() + verificationDeadline, watcher.trackedWindows()});
   // A polite request, as if the user chose Quit; the app may decline, and is never forced.
   const bool delivered = app->terminate();
   detail("→ QUITTING " + watcher.name() + " — terminate() returned " + (delivered ? "true" : "false"));
   verifyQuit(pid, watcher.name(), now() + verificationDeadline);
+}
+
+bool Engine::closesOnRequest(const WindowRef& window, platform::ProcessId pid) {
+  const auto request = quitRequests_.find(pid);
+  if (request == quitRequests_.end()) return false;
+  if (now() >= request->second.deadline) {
+    quitRequests_.erase(request);
+    return false;
+  }
+  return request->second.windows.erase(window) > 0;
 }
 
 void Engine::verifyQuit(platform::ProcessId pid, const std::string& name, platform::Instant deadline) {
@@ -42,6 +53,8 @@ void Engine::verifyQuit(platform::ProcessId pid, const std::string& name, platfo
         engine->platform_.workspace->runningApplicationWithProcessIdentifier(pid);
     if (!app || app->isTerminated()) {
       log("   " + name + " quit cleanly");
+    } else if (app->quitDeclined()) {
+      log("   " + name + " offers no polite way to quit — it declined the quit. Left alone.");
     } else if (engine->now() >= deadline) {
       log("   " + name + " is still running after 20s — it declined the quit. Left alone.");
     } else {

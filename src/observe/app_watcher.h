@@ -48,6 +48,7 @@ class AppWatcher : public std::enable_shared_from_this<AppWatcher> {
   // None when the window list itself could not be read: the app may still have windows.
   std::optional<std::vector<UserWindow>> userWindows();
   std::size_t trackedWindowCount() const { return watchedWindows_.size(); }
+  const std::unordered_set<WindowRef>& trackedWindows() const { return watchedWindows_; }
   void resync();
 
   // Close-button operations (close_buttons.cpp).

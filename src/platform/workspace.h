@@ -23,6 +23,8 @@ class RunningApplication {
   // A polite quit request; true when it was delivered (the app may still stay).
   virtual bool terminate() = 0;
   virtual bool isTerminated() const = 0;
+  // The quit was delivered, but the app offers no polite way to act on it that is left to ask: it stays.
+  virtual bool quitDeclined() const { return false; }
   virtual bool activate() = 0;  // activateWithOptions: with no options
 };
 

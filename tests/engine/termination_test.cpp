@@ -1,7 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine_fixture.h"
 
@@ -100,6 +104,44 @@ INSTANTIATE_TEST_SUITE_P(
     Responses, Declined,
     ::testing::Values(DeclineCase{sim::QuitResponse::declines, "→ QUITTING Notes — terminate() returned true"},
                       DeclineCase{sim::QuitResponse::refuses, "→ QUITTING Notes — terminate() returned false"}));
+
+// The lines that hold the text anywhere.
+long carrying(const std::vector<std::string>& lines, std::string_view text) {
+  return std::count_if(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
+// The app closes its other windows on the quit request and ends: those closes are the quit's. A window closed by
+// its own red dot meanwhile is still the user's and decided.
+TEST_F(TerminationTest, WindowsClosingOnTheQuitRequestAreNoDecisionOfTheirOwn) {
+  startNotes(sim::QuitResponse::honours, Duration::seconds(0.3));
+  advanceTo(10);
+  redDotClose("w1");
+  advanceTo(10.35);
+  desktop.closeWindow("w2");
+  desktop.closeWindow("w3");
+  advanceTo(20);
+  const auto lines = session.newLogLines();
+  EXPECT_EQ(carrying(lines, "quit on its own"), 0) << ::testing::PrintToString(lines);
+  EXPECT_EQ(carrying(lines, "window closed"), 1) << ::testing::PrintToString(lines);
+  EXPECT_EQ(countLines(lines, at(12.3, "   Notes quit cleanly")), 1) << ::testing::PrintToString(lines);
+  EXPECT_EQ(activity().size(), 1u);
+}
+
+TEST_F(TerminationTest, ARedDotCloseWhileTheQuitIsVerifiedIsStillDecided) {
+  startNotes(sim::QuitResponse::declines);
+  advanceTo(10);
+  redDotClose("w1");
+  advanceTo(11);
+  desktop.closeWindow("w3");  // closing on the request
+  advanceTo(12);
+  redDotClose("w2");
+  advanceTo(13);
+  const auto lines = session.newLogLines();
+  EXPECT_EQ(carrying(lines, "window closed"), 2) << ::testing::PrintToString(lines);
+  EXPECT_EQ(countLines(lines, indented("→ skipped (quit already attempted moments ago)")), 1)
+      << ::testing::PrintToString(lines);
+}
 
 }  // namespace
 }  // namespace dowsel::simtest

@@ -123,15 +123,6 @@ TEST(X11Properties, FrameExtentsAreFourSaneEdges) {
   EXPECT_EQ(decodeFrameExtents({6, 8, good}), std::nullopt) << "8-bit data is no list of edges";
 }
 
-TEST(X11Properties, PidIsPositive) {
-  const auto zero = words({0});
-  const auto negative = words({0xFFFFFFFF});
-  const auto fine = words({4242});
-  EXPECT_EQ(decodePid({6, 32, zero}), std::nullopt);
-  EXPECT_EQ(decodePid({6, 32, negative}), std::nullopt);
-  EXPECT_EQ(decodePid({6, 32, fine}), 4242);
-}
-
 TEST(X11Properties, ListsAreBoundedAndNeedThirtyTwoBits) {
   const std::vector<std::uint8_t> many(4 * (maxListItems + 10), 1);
   EXPECT_EQ(decodeList({4, 32, many}).size(), maxListItems);

@@ -39,8 +39,8 @@ class BusQuit : public ::testing::Test {
   }
 
   // Starts the application owning `name` on the bus.
-  void startApp(const QString& name) {
-    app_.start(DOWSEL_BUS_APP, {name});
+  void startApp(const QString& name, const QStringList& options = {}) {
+    app_.start(DOWSEL_BUS_APP, QStringList{name} + options);
     ASSERT_TRUE(app_.waitForStarted(5000));
     ASSERT_TRUE(runEventsUntil([&] { return app_.canReadLine(); }, 5s));
     ASSERT_EQ(app_.readLine().trimmed(), "ready");
@@ -53,10 +53,21 @@ class BusQuit : public ::testing::Test {
 };
 
 TEST_F(BusQuit, TheApplicationAtItsEntrysNameIsAskedToQuit) {
-  startApp("org.example.Notes");
-  EXPECT_TRUE(quitOverSessionBus("org.example.Notes", appPid()));
-  ASSERT_TRUE(runEventsUntil([&] { return app_.state() == QProcess::NotRunning; }, 5s));
-  EXPECT_EQ(app_.readAll().trimmed(), "action quit");
+  // A '-' in the name is a '_' in its object path.
+  for (const char* name : {"org.example.Notes", "org.example.note-pad"}) {
+    startApp(name);
+    EXPECT_TRUE(quitOverSessionBus(name, appPid())) << name;
+    ASSERT_TRUE(runEventsUntil([&] { return app_.state() == QProcess::NotRunning; }, 5s)) << name;
+    EXPECT_EQ(app_.readAll().trimmed(), "action quit") << name;
+  }
+}
+
+TEST_F(BusQuit, AnErrorAnswerIsNoQuitDelivered) {
+  startApp("org.example.Notes", {"--refuse"});
+  EXPECT_FALSE(quitOverSessionBus("org.example.Notes", appPid()));
+  ASSERT_TRUE(runEventsUntil([&] { return app_.canReadLine(); }, 5s));
+  EXPECT_EQ(app_.readLine().trimmed(), "action quit") << "it was asked, and said no";
+  EXPECT_EQ(app_.state(), QProcess::Running);
 }
 
 TEST_F(BusQuit, ANameThatBelongsToAnotherProcessIsNotAsked) {

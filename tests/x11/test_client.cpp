@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <vector>
 
 namespace dowsel::testing::x11 {
 
@@ -44,7 +45,15 @@ TestClient::TestClient(const X11Session& session, Options options) {
   if (options.linger) argv.push_back("--linger");
   if (options.ignoreSigterm) argv.push_back("--ignore-sigterm");
   if (options.unsaved) argv.push_back("--unsaved");
-  process_ = session.launch(argv);
+  if (!options.handlesSigterm) argv.push_back("--sigterm-default");
+  if (!options.clientMachine.empty()) argv.insert(argv.end(), {"--machine", options.clientMachine});
+  if (options.netPid) argv.insert(argv.end(), {"--net-pid", std::to_string(*options.netPid)});
+  if (options.exitLate) {
+    argv.insert(argv.end(), {"--exit-late", std::to_string(options.exitLate->count()), options.savePath});
+  }
+  std::vector<std::string> environment;
+  if (!options.display.empty()) environment.push_back("DISPLAY=" + options.display);
+  process_ = session.launch(argv, environment);
   expect("ready ");
 }
 

@@ -31,8 +31,14 @@ std::string_view name(WindowKind kind);
 //                  --linger         keeps running after its last window is gone (else exits then)
 //                  --ignore-sigterm SIGTERM is reported ("sigterm ignored") and otherwise ignored
 //                  --unsaved        starts with unsaved changes
-//   stdin          open KIND [for=0xID] [class=CLASS] [x=N y=N] [w=N h=N] [title=TEXT TO END OF LINE]
-//                       KIND as name(WindowKind); a dialog without for= is transient for the last normal window
+//                  --sigterm-default  no SIGTERM handler: a SIGTERM ends it at once, unreported (else "exiting
+//                  sigterm")
+//                  --machine HOST   WM_CLIENT_MACHINE HOST instead of this host's name
+//                  --net-pid PID    _NET_WM_PID PID instead of its own
+//                  --exit-late MS PATH  once its last window is gone, writes PATH MS milliseconds later and exits
+//   stdin          open KIND [for=0xID] [class=CLASS] [x=N y=N] [w=N h=N] [unsaved=on] [title=TEXT TO END OF LINE]
+//                       KIND as name(WindowKind); a dialog without for= is transient for the last normal window;
+//                       unsaved=on: that window alone refuses a WM_DELETE_WINDOW as "unsaved on" does
 //                  open KIND ... [instance=NAME] [group=0xID] [client-leader=0xID] [desktop-file=NAME]
 //                       WM_CLASS instance NAME; WM_HINTS window group; WM_CLIENT_LEADER; _KDE_NET_WM_DESKTOP_FILE
 //                  leader [class=CLASS]   a window never mapped, of that WM_CLASS, as toolkits' group leader
@@ -49,7 +55,8 @@ std::string_view name(WindowKind kind);
 //                  closed 0xID                   it destroyed that window
 //                  unsaved on|off                the state is set: a later WM_DELETE_WINDOW meets it
 //                  sigterm ignored
-//                  exiting REASON                REASON: last-window, quit, sigterm, stdin-closed, x-connection
+//                  exiting REASON                REASON: last-window, late (PATH written), quit, sigterm,
+//                                                stdin-closed, x-connection
 //                  error TEXT                    a command it did not understand
 // It exits when its standard input closes, so a test that ends never leaves one behind.
 //
@@ -65,6 +72,13 @@ class TestClient {
     bool linger = false;
     bool ignoreSigterm = false;
     bool unsaved = false;
+    // What a quit may meet.
+    bool handlesSigterm = true;
+    std::string clientMachine = {};    // empty: this host's name
+    std::optional<pid_t> netPid = {};  // none: its own
+    std::optional<milliseconds> exitLate = {};
+    std::string savePath = {};  // written on the late exit
+    std::string display = {};   // DISPLAY for it, as "127.0.0.1:N" over TCP; empty: the session's
   };
   static constexpr milliseconds timeout{5000};
 

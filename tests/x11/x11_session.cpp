@@ -155,8 +155,8 @@ std::unique_ptr<X11Session> X11Session::start(const Options& options, Unavailabl
     if (pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     auto server = std::make_unique<ChildProcess>(ChildProcess::Options{
         .argv = {*xvfb, ":" + std::to_string(candidate), "-displayfd", std::to_string(ready[1]), "-screen", "0",
-                 std::to_string(options.screenWidth) + "x" + std::to_string(options.screenHeight) + "x24", "-nolisten",
-                 "tcp", "-auth", s.authority_, "-noreset"},
+                 std::to_string(options.screenWidth) + "x" + std::to_string(options.screenHeight) + "x24",
+                 options.listenTcp ? "-listen" : "-nolisten", "tcp", "-auth", s.authority_, "-noreset"},
         .environment = {"PATH=" + searchPath(), "HOME=" + s.home_},
         .keepFds = {ready[1]},
         .logFile = root + "/Xvfb.log",

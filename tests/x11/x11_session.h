@@ -38,6 +38,8 @@ class X11Session {
     bool windowManager = true;  // false: a bare X server, for a test of what happens without one
     int screenWidth = 1280;
     int screenHeight = 1024;
+    // Clients may also connect over TCP, as 127.0.0.1:N: for clients whose process the server cannot name.
+    bool listenTcp = false;
     // Where the search for a free display number starts; by default a place that depends on the pid.
     std::optional<int> firstDisplay;
   };

@@ -74,7 +74,7 @@ AttributeRead X11Accessibility::application(ProcessId pid, std::string_view attr
   }
   if (attribute == "AXFocusedWindow") {
     const ManagedWindow* active = desktop_.mirror().find(desktop_.mirror().activeWindow());
-    if (active == nullptr || active->pid() != pid) return {axerror::noValue, std::nullopt};
+    if (active == nullptr || desktop_.ownerOf(*active) != pid) return {axerror::noValue, std::nullopt};
     return value(elementFor({ObjectKind::window, active->id}));
   }
   return unsupported();

@@ -18,7 +18,6 @@ constexpr std::array<const char*, static_cast<std::size_t>(AtomName::count)> ato
     "_NET_ACTIVE_WINDOW",
     "_NET_CLOSE_WINDOW",
     "_NET_WM_NAME",
-    "_NET_WM_PID",
     "_NET_WM_WINDOW_TYPE",
     "_NET_WM_WINDOW_TYPE_NORMAL",
     "_NET_WM_WINDOW_TYPE_DIALOG",
@@ -34,6 +33,7 @@ constexpr std::array<const char*, static_cast<std::size_t>(AtomName::count)> ato
     "_NET_WM_ACTION_CLOSE",
     "WM_NAME",
     "WM_CLASS",
+    "WM_CLIENT_MACHINE",
     "WM_TRANSIENT_FOR",
     "UTF8_STRING",
     "_MOTIF_WM_HINTS",
@@ -52,6 +52,17 @@ struct Owned {
 };
 
 }  // namespace
+
+std::map<std::uint32_t, ProcessId> Connection::clientPids(const xcb_res_query_client_ids_reply_t* reply) const {
+  std::map<std::uint32_t, ProcessId> pids;
+  if (reply == nullptr) return pids;
+  for (auto it = xcb_res_query_client_ids_ids_iterator(reply); it.rem > 0; xcb_res_client_id_value_next(&it)) {
+    if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) == 0 || it.data->length != 4) continue;
+    const std::uint32_t pid = *xcb_res_client_id_value_value(it.data);
+    if (pid > 0 && pid <= 0x7FFFFFFF) pids[clientOf(it.data->spec.client)] = static_cast<ProcessId>(pid);
+  }
+  return pids;
+}
 
 PropertyValue Connection::Property::value() const {
   if (reply == nullptr) return {};

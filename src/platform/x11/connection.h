@@ -1,13 +1,16 @@
 #pragma once
 
+#include <xcb/res.h>
 #include <xcb/xcb.h>
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/process.h"
 #include "platform/x11/properties.h"
 
 namespace dowsel::platform::x11 {
@@ -21,7 +24,6 @@ enum class AtomName {
   netActiveWindow,
   netCloseWindow,
   netWmName,
-  netWmPid,
   netWmWindowType,
   netWmWindowTypeNormal,
   netWmWindowTypeDialog,
@@ -37,6 +39,7 @@ enum class AtomName {
   netWmActionClose,
   wmName,
   wmClass,
+  wmClientMachine,
   wmTransientFor,
   utf8String,
   motifWmHints,
@@ -71,6 +74,8 @@ class Connection {
   bool broken() const { return xcb_connection_has_error(xcb_) != 0; }
   // The bits of a resource id that name its client.
   std::uint32_t clientOf(std::uint32_t xid) const { return xid & ~resourceMask_; }
+  // X-Resource's answer to a query of local client pids: the process of each client it names, by clientOf().
+  std::map<std::uint32_t, ProcessId> clientPids(const xcb_res_query_client_ids_reply_t* reply) const;
 
   // Each request the backend sends is counted here.
   void counted(std::uint64_t requests = 1) { requests_ += requests; }

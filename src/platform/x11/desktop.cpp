@@ -2,12 +2,13 @@
 
 #include <signal.h>
 #include <sys/epoll.h>
-#include <sys/stat.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <xcb/res.h>
 #include <xcb/xinput.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -20,21 +21,37 @@ namespace {
 
 // How long after asking an application's windows to close it is still asked to quit once they have gone.
 const Duration closingWait = Duration::seconds(20.0);
+// How long an application without windows has to end by itself before it is asked again: the verification's
+// first look. An app saving its session on the way out is never hurried.
+const Duration leaveWait = Duration::seconds(2.0);
 
 int pidfdOpen(ProcessId pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
-
-// Only the user's own processes are ever applications: another user's cannot be ours to quit.
-bool ownedByUs(ProcessId pid) {
-  struct stat info {};
-  const std::string path = "/proc/" + std::to_string(pid);
-  return ::stat(path.c_str(), &info) == 0 && info.st_uid == ::getuid();
-}
 
 template <typename Reply>
 struct Owned {
   Reply* reply;
   ~Owned() { std::free(reply); }
 };
+
+// The processes the server names as the clients of these resources (X-Resource), by client.
+std::map<std::uint32_t, ProcessId> localClientPids(Connection& connection, const std::vector<std::uint32_t>& xids) {
+  if (!connection.hasXRes()) return {};
+  std::vector<xcb_res_client_id_spec_t> specs;
+  for (const std::uint32_t xid : xids) specs.push_back({xid, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID});
+  xcb_connection_t* c = connection.xcb();
+  const auto cookie = xcb_res_query_client_ids(c, static_cast<std::uint32_t>(specs.size()), specs.data());
+  connection.counted();
+  const Owned<xcb_res_query_client_ids_reply_t> reply{xcb_res_query_client_ids_reply(c, cookie, nullptr)};
+  return connection.clientPids(reply.reply);
+}
+
+// The process at the other end of the connection's socket: the X server, when it is a local one.
+ProcessId peerPid(int socket) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.pid <= 0) return 0;
+  return peer.pid;
+}
 
 }  // namespace
 
@@ -73,19 +90,19 @@ bool X11Desktop::setUp(std::string& problem) {
   xcb_connection_t* c = connection_->xcb();
   frameStyle_ = frameStyleFor(connection_->wmName());
 
-  // The window manager's own process is the desktop, not an application.
-  if (connection_->hasXRes()) {
-    const xcb_res_client_id_spec_t spec{connection_->wmCheckWindow(), XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    const auto cookie = xcb_res_query_client_ids(c, 1, &spec);
-    connection_->counted();
-    const Owned<xcb_res_query_client_ids_reply_t> reply{xcb_res_query_client_ids_reply(c, cookie, nullptr)};
-    if (reply.reply != nullptr) {
-      for (auto it = xcb_res_query_client_ids_ids_iterator(reply.reply); it.rem > 0;
-           xcb_res_client_id_value_next(&it)) {
-        if (it.data->length == 4) wmPID_ = static_cast<ProcessId>(*xcb_res_client_id_value_value(it.data));
-      }
-    }
-  }
+  // The window manager's and the server's own processes are the desktop, not applications. And the server's pids
+  // are this machine's only when it names Dowsel's own: a server elsewhere names processes of its machine.
+  const std::uint32_t ownResources = xcb_get_setup(c)->resource_id_base;
+  const std::map<std::uint32_t, ProcessId> named =
+      localClientPids(*connection_, {connection_->wmCheckWindow(), ownResources});
+  const auto nameOf = [&](std::uint32_t xid) {
+    const auto found = named.find(connection_->clientOf(xid));
+    return found == named.end() ? ProcessId{0} : found->second;
+  };
+  wmPID_ = nameOf(connection_->wmCheckWindow());
+  serverNamesOurPids_ = nameOf(ownResources) == static_cast<ProcessId>(::getpid());
+  serverPID_ = peerPid(connection_->fileDescriptor());
+  hostName_ = hostName();
 
   struct {
     xcb_input_event_mask_t head;
@@ -138,9 +155,14 @@ std::vector<WindowId> X11Desktop::windowsOf(ProcessId pid) const {
   const std::vector<WindowId>& stacking = mirror_.stacking();
   for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
     const ManagedWindow* window = mirror_.find(*it);
-    if (window != nullptr && window->pid() == pid) windows.push_back(*it);
+    if (window != nullptr && ownerOf(*window) == pid) windows.push_back(*it);
   }
   return windows;
+}
+
+ProcessId X11Desktop::ownerOf(const ManagedWindow& window) const {
+  const auto found = owners_.find(window.id);
+  return found == owners_.end() ? 0 : found->second;
 }
 
 bool X11Desktop::closeAllowed(const ManagedWindow& window) const {
@@ -163,9 +185,26 @@ std::string X11Desktop::subroleOf(const ManagedWindow& window) const {
   return "AXUnknown";
 }
 
+// Only the server's word names a process, and only one on this machine that is not carrying another's clients.
+// Whatever else owns windows is an application of its own, one per class and machine, that no signal can reach.
+ProcessId X11Desktop::ownerFor(const ManagedWindow& window) {
+  const ProcessId named = window.clientPid;
+  if (serverNamesOurPids_ && named > 0 && isThisMachine(window.clientMachine, hostName_) && !isForwarder(named)) {
+    return named;
+  }
+  const WmClass& applicationClass = mirror_.applicationClass(window);
+  const std::string& windowClass =
+      applicationClass.className.empty() ? applicationClass.instance : applicationClass.className;
+  const auto [app, fresh] = windowsOnlyApps_.try_emplace({window.clientMachine, windowClass}, nextWindowsOnlyApp_);
+  if (fresh) ++nextWindowsOnlyApp_;
+  return app->second;
+}
+
 void X11Desktop::track(const ManagedWindow& window) {
-  const ProcessId pid = window.pid();
-  if (pid <= 0) return;
+  // A window's client never changes: whose it is is settled when it is first seen.
+  auto [owner, fresh] = owners_.try_emplace(window.id, 0);
+  if (fresh) owner->second = ownerFor(window);
+  const ProcessId pid = owner->second;
   const bool drawsDesktop = window.has(window.types, atom(AtomName::netWmWindowTypeDesktop)) ||
                             window.has(window.types, atom(AtomName::netWmWindowTypeDock));
   const bool normal = subroleOf(window) == "AXStandardWindow";
@@ -173,12 +212,13 @@ void X11Desktop::track(const ManagedWindow& window) {
   if (found == apps_.end()) {
     AppRecord app;
     app.pid = pid;
-    app.desktop = pid == options_.ownPID || pid == wmPID_ || !ownedByUs(pid);
+    app.desktop =
+        pid == options_.ownPID || pid == wmPID_ || pid == serverPID_ || (!isWindowsOnly(pid) && !ownedByUs(pid));
     Identity identity = identify(window);
     app.bundleID = std::move(identity.bundleID);
     app.name = std::move(identity.name);
     app.desktopEntryID = std::move(identity.desktopEntryID);
-    app.pidfd = pidfdOpen(pid);
+    if (!isWindowsOnly(pid)) app.pidfd = pidfdOpen(pid);
     if (app.pidfd >= 0) {
       epoll_event watch{};
       watch.events = EPOLLIN;
@@ -230,12 +270,14 @@ void X11Desktop::applyChanges(const MirrorChanges& changes) {
   for (const ManagedWindow& window : changes.removed) {
     const ObjectKey key{ObjectKind::window, window.id};
     post(key, "AXUIElementDestroyed", key);
+    // The server hands a gone client's ids to the next one: a window added now under the same id is another's.
+    owners_.erase(window.id);
   }
   for (const WindowId id : changes.added) {
     const ManagedWindow* window = mirror_.find(id);
     if (window == nullptr) continue;
     track(*window);
-    post({ObjectKind::application, window->pid()}, "AXWindowCreated", {ObjectKind::window, id});
+    post({ObjectKind::application, ownerOf(*window)}, "AXWindowCreated", {ObjectKind::window, id});
   }
   for (const WindowChange& change : changes.changed) {
     const ManagedWindow* window = mirror_.find(change.window);
@@ -249,16 +291,20 @@ void X11Desktop::applyChanges(const MirrorChanges& changes) {
   }
   if (changes.activeChanged) {
     if (const ManagedWindow* active = mirror_.find(mirror_.activeWindow())) {
-      post({ObjectKind::application, active->pid()}, "AXFocusedWindowChanged", {ObjectKind::window, active->id});
+      post({ObjectKind::application, ownerOf(*active)}, "AXFocusedWindowChanged", {ObjectKind::window, active->id});
     }
   }
-  // An application asked to close its windows is asked to quit once they have all gone.
-  if (!changes.removed.empty() && clock_ != nullptr) {
-    for (auto& [pid, app] : apps_) {
-      if (!app.closingUntil || !windowsOf(pid).empty()) continue;
-      const bool inTime = clock_->uptime() <= *app.closingUntil;
+  if (changes.removed.empty()) return;
+  // An application asked to close its windows is on its way out once they have all gone; one with no process
+  // ends with its windows.
+  for (auto& [pid, app] : apps_) {
+    if ((!isWindowsOnly(pid) && !app.closingUntil) || !windowsOf(pid).empty()) continue;
+    if (isWindowsOnly(pid)) {
+      awaitEnd(app);
+    } else if (app.closingUntil) {
+      const bool inTime = clock_ != nullptr && clock_->uptime() <= *app.closingUntil;
       app.closingUntil.reset();
-      if (inTime) quitWithoutWindows(app);
+      if (inTime) awaitEnd(app);
     }
   }
 }
@@ -373,26 +419,34 @@ void X11Desktop::dispatch() {
 }
 
 void X11Desktop::processExited(int pidfd) {
-  for (auto it = apps_.begin(); it != apps_.end(); ++it) {
-    AppRecord& app = it->second;
-    if (app.pidfd != pidfd) continue;
-    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, pidfd, nullptr);
-    ::close(pidfd);
+  const auto found =
+      std::find_if(apps_.begin(), apps_.end(), [pidfd](const auto& entry) { return entry.second.pidfd == pidfd; });
+  if (found != apps_.end()) ended(found);
+}
+
+void X11Desktop::ended(std::map<ProcessId, AppRecord>::iterator found) {
+  AppRecord& app = found->second;
+  if (app.pidfd >= 0) {
+    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, app.pidfd, nullptr);
+    ::close(app.pidfd);
     app.pidfd = -1;
-    app.terminated = true;  // for whoever asks while the termination is told
-    const bool tell = app.announced && !app.desktop;
-    if (tell) workspace_->tell(WorkspaceEvent::didTerminateApplication, app.pid);
-    apps_.erase(it);
-    return;
   }
+  app.terminated = true;  // for whoever asks while the termination is told
+  std::erase_if(windowsOnlyApps_, [&](const auto& entry) { return entry.second == app.pid; });
+  if (app.announced && !app.desktop) workspace_->tell(WorkspaceEvent::didTerminateApplication, app.pid);
+  apps_.erase(found);
 }
 
 bool X11Desktop::terminate(ProcessId pid) {
   const auto found = apps_.find(pid);
   if (found == apps_.end() || found->second.desktop || found->second.terminated) return false;
   AppRecord& app = found->second;
+  app.declined = false;
   const std::vector<WindowId> windows = windowsOf(pid);
-  if (windows.empty()) return quitWithoutWindows(app);
+  if (windows.empty()) {
+    awaitEnd(app);
+    return true;
+  }
   // As a taskbar asks: an application with unsaved work asks the user.
   xcb_connection_t* c = connection_->xcb();
   for (const WindowId window : windows) {
@@ -412,20 +466,47 @@ bool X11Desktop::terminate(ProcessId pid) {
   return !connection_->broken();
 }
 
-bool X11Desktop::quitWithoutWindows(AppRecord& app) {
-  if (options_.quitOverBus && !app.desktopEntryID.empty() && options_.quitOverBus(app.desktopEntryID, app.pid)) {
-    return true;
+void X11Desktop::awaitEnd(AppRecord& app) {
+  if (app.leaving) return;
+  app.leaving = runLoop_->scheduledTimer(leaveWait, [this, pid = app.pid] { endOfWait(pid); });
+}
+
+void X11Desktop::endOfWait(ProcessId pid) {
+  const auto found = apps_.find(pid);
+  if (found == apps_.end() || found->second.terminated) return;
+  AppRecord& app = found->second;
+  app.leaving.reset();
+  // A window came again: the app is staying.
+  if (!windowsOf(pid).empty()) return;
+  if (isWindowsOnly(pid)) {
+    ended(found);
+    return;
   }
-  // What a session sends at log-out; never more.
-  if (app.pidfd >= 0) return syscall(SYS_pidfd_send_signal, app.pidfd, SIGTERM, nullptr, 0) == 0;
-  return ownedByUs(app.pid) && ::kill(app.pid, SIGTERM) == 0;
+  askToQuit(app);
+}
+
+void X11Desktop::askToQuit(AppRecord& app) {
+  if (options_.quitOverBus && !app.desktopEntryID.empty() && options_.quitOverBus(app.desktopEntryID, app.pid)) {
+    return;
+  }
+  // What a session sends at log-out, and only to a process that handles it: to any other it is a kill.
+  if (app.pidfd >= 0 && catchesSignal(app.pid, SIGTERM) &&
+      syscall(SYS_pidfd_send_signal, app.pidfd, SIGTERM, nullptr, 0) == 0) {
+    return;
+  }
+  app.declined = true;
 }
 
 bool X11Desktop::isTerminated(ProcessId pid) const {
   const auto found = apps_.find(pid);
   if (found == apps_.end() || found->second.terminated) return true;
-  if (found->second.pidfd >= 0) return false;
+  if (found->second.pidfd >= 0 || isWindowsOnly(pid)) return false;
   return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+bool X11Desktop::quitDeclined(ProcessId pid) const {
+  const auto found = apps_.find(pid);
+  return found != apps_.end() && found->second.declined;
 }
 
 }  // namespace dowsel::platform::x11

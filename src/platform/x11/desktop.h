@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -14,6 +16,7 @@
 #include "platform/x11/desktop_entry_watch.h"
 #include "platform/x11/element_object.h"
 #include "platform/x11/modifier_keys.h"
+#include "platform/x11/process_identity.h"
 #include "platform/x11/window_mirror.h"
 
 namespace dowsel::platform::x11 {
@@ -25,18 +28,21 @@ class X11WindowServer;
 class X11RunLoop;
 struct ObserverCore;
 
-// One application as the X11 desktop shows it: a process owning managed windows.
+// One application as the X11 desktop shows it: a process owning managed windows, as the X server names it; or,
+// for clients whose process Dowsel may not signal, the windows of one class from one machine (isWindowsOnly).
 struct AppRecord {
   ProcessId pid = 0;
   std::optional<std::string> bundleID;
   std::optional<std::string> name;
   std::string desktopEntryID;  // empty without an entry
   bool regular = false;        // it has had a normal window
-  bool desktop = false;        // Dowsel, the window manager, or what draws the desktop or a panel: never an application
+  bool desktop = false;        // Dowsel, the window manager, the X server, or what draws the desktop or a panel
   bool announced = false;      // its launch was told
   bool terminated = false;
   int pidfd = -1;
-  std::optional<Instant> closingUntil;  // asked to close its windows; once they are gone, asked to quit
+  std::optional<Instant> closingUntil;  // asked to close its windows; once they are gone, on its way out
+  std::unique_ptr<Timer> leaving;       // no window left after a request: the time it has to end by itself
+  bool declined = false;                // it offers no polite way to quit that is left to ask: left running
 };
 
 // The real X11 desktop of an EWMH window manager, over xcb: a mirror of the managed windows, kept from X
@@ -64,7 +70,7 @@ class X11Desktop {
   void dispatch();
 
   // The program's clock (for how long a polite quit waits for the windows to go) and main run loop (whose timers
-  // the desktop's run loop hands on). Both outlive the desktop.
+  // the desktop's run loop hands on, and which times how long an app has to end by itself). Both outlive the desktop.
   void attach(const Clock& clock, RunLoop& timers);
   // The accessibility, workspace, events, window list and run loop of this desktop.
   void fill(Platform& platform);
@@ -77,6 +83,8 @@ class X11Desktop {
   // For the services.
   const AppRecord* application(ProcessId pid) const;     // a running application, never the desktop's own
   std::vector<WindowId> windowsOf(ProcessId pid) const;  // front to back
+  // The application a managed window belongs to; 0 for a window the desktop has not taken in.
+  ProcessId ownerOf(const ManagedWindow& window) const;
   std::optional<Rect> closeButtonOf(const ManagedWindow& window) const { return closeButtonRect(window, frameStyle_); }
   bool closeAllowed(const ManagedWindow& window) const;
   std::string subroleOf(const ManagedWindow& window) const;
@@ -84,6 +92,7 @@ class X11Desktop {
   Atom atom(AtomName name) const { return connection_->atom(name); }
   bool terminate(ProcessId pid);
   bool isTerminated(ProcessId pid) const;
+  bool quitDeclined(ProcessId pid) const;
   void addObserver(const std::shared_ptr<ObserverCore>& observer);
   std::optional<Point> pointer();
   // The press being told to the monitors, with the place read for it.
@@ -108,10 +117,14 @@ class X11Desktop {
     std::string desktopEntryID;
   };
   Identity identify(const ManagedWindow& window);
+  ProcessId ownerFor(const ManagedWindow& window);
   void processExited(int pidfd);
+  void ended(std::map<ProcessId, AppRecord>::iterator app);
   void deliver();
   void press();
-  bool quitWithoutWindows(AppRecord& app);
+  void awaitEnd(AppRecord& app);
+  void endOfWait(ProcessId pid);
+  void askToQuit(AppRecord& app);
   void post(ObjectKey registeredOn, std::string name, ObjectKey about);
 
   Options options_;
@@ -123,7 +136,13 @@ class X11Desktop {
   DesktopEntryWatch entryWatch_;
   bool entriesChanged_ = false;
   ProcessId wmPID_ = 0;
+  ProcessId serverPID_ = 0;
+  bool serverNamesOurPids_ = false;  // the pids it names are of this machine's processes: it names ours
+  std::string hostName_;
   std::map<ProcessId, AppRecord> apps_;
+  std::unordered_map<WindowId, ProcessId> owners_;
+  std::map<std::pair<std::string, std::string>, ProcessId> windowsOnlyApps_;  // (machine, class) → id
+  ProcessId nextWindowsOnlyApp_ = firstWindowsOnlyApp;
   std::vector<ProcessId> launched_;    // to tell, in order
   std::vector<ProcessId> terminated_;  // to tell, in order
   std::vector<Notification> notifications_;

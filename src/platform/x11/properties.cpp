@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 #include "platform/utf8.h"
 
@@ -130,14 +129,6 @@ std::optional<FrameExtents> decodeFrameExtents(const PropertyValue& value) {
     if (edge > maxFrameEdge) return std::nullopt;
   }
   return extents;
-}
-
-std::optional<ProcessId> decodePid(const PropertyValue& value) {
-  const std::optional<std::uint32_t> pid = decodeFirst(value);
-  if (!pid || *pid == 0 || *pid > static_cast<std::uint32_t>(std::numeric_limits<ProcessId>::max())) {
-    return std::nullopt;
-  }
-  return static_cast<ProcessId>(*pid);
 }
 
 std::optional<WindowId> decodeWindowGroup(const PropertyValue& value) {

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/process.h"
-
 // Decoding of window properties. Every property is written by the client that owns the window, so each is
 // untrusted input: any type, any format, any bytes, any length. Nothing here trusts a length or an encoding;
 // every result is bounded.
@@ -66,9 +64,6 @@ std::optional<std::uint32_t> decodeFirst(const PropertyValue& value);
 
 // _NET_FRAME_EXTENTS: exactly four edges, none beyond maxFrameEdge; otherwise none.
 std::optional<FrameExtents> decodeFrameExtents(const PropertyValue& value);
-
-// _NET_WM_PID: a process id greater than 0 that fits a pid; otherwise none.
-std::optional<ProcessId> decodePid(const PropertyValue& value);
 
 // WM_HINTS: the window group (its leader), when the hints name one.
 std::optional<WindowId> decodeWindowGroup(const PropertyValue& value);

@@ -38,8 +38,10 @@ const PropertyHandler propertyHandlers[] = {
      [](ManagedWindow& w, const PropertyValue& v, const Connection&) {
        return replace(w.wmClass, decodeWmClass(v).value_or(WmClass{}), Change::identity);
      }},
-    {AtomName::netWmPid, [](ManagedWindow& w, const PropertyValue& v,
-                            const Connection&) { return replace(w.netPid, decodePid(v), Change::identity); }},
+    {AtomName::wmClientMachine,
+     [](ManagedWindow& w, const PropertyValue& v, const Connection& c) {
+       return replace(w.clientMachine, decodeText(v, c.textTypes()).value_or(""), Change::identity);
+     }},
     {AtomName::netWmWindowType, [](ManagedWindow& w, const PropertyValue& v,
                                    const Connection&) { return replace(w.types, decodeList(v), Change::kind); }},
     {AtomName::wmTransientFor,
@@ -322,19 +324,10 @@ void WindowMirror::adopt(const std::vector<WindowId>& added, MirrorChanges& chan
   }
   if (ids) {
     const Owned<xcb_res_query_client_ids_reply_t> reply{xcb_res_query_client_ids_reply(c, *ids, nullptr)};
-    if (reply.reply != nullptr) {
-      std::map<std::uint32_t, ProcessId> pids;  // client → pid
-      for (auto it = xcb_res_query_client_ids_ids_iterator(reply.reply); it.rem > 0;
-           xcb_res_client_id_value_next(&it)) {
-        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) == 0 || it.data->length != 4) continue;
-        const std::uint32_t pid = *xcb_res_client_id_value_value(it.data);
-        if (pid > 0 && pid <= 0x7FFFFFFF)
-          pids[connection_.clientOf(it.data->spec.client)] = static_cast<ProcessId>(pid);
-      }
-      for (const WindowId w : adopted) {
-        const auto pid = pids.find(connection_.clientOf(w));
-        if (pid != pids.end()) windows_[w].clientPid = pid->second;
-      }
+    const std::map<std::uint32_t, ProcessId> pids = connection_.clientPids(reply.reply);
+    for (const WindowId w : adopted) {
+      const auto pid = pids.find(connection_.clientOf(w));
+      if (pid != pids.end()) windows_[w].clientPid = pid->second;
     }
   }
   readLeaderClasses(adopted, nullptr);

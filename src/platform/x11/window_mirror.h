@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/geometry.h"
+#include "platform/process.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/properties.h"
 
@@ -25,8 +26,8 @@ struct ManagedWindow {
   bool hasNetName = false;
   std::string legacyName;  // WM_NAME
   WmClass wmClass;
-  std::optional<ProcessId> netPid;  // _NET_WM_PID, a claim of the client's
-  ProcessId clientPid = 0;          // from the X server (X-Resource), 0 when it could not tell
+  std::string clientMachine;  // WM_CLIENT_MACHINE, a claim of the client's
+  ProcessId clientPid = 0;    // from the X server (X-Resource), 0 when it could not tell
   std::vector<Atom> types;
   std::vector<Atom> states;
   std::vector<Atom> allowedActions;
@@ -42,7 +43,6 @@ struct ManagedWindow {
   const std::string& title() const { return hasNetName ? netName : legacyName; }
   // The window that stands for its application: its group's leader, else its client leader; 0 for none.
   WindowId leader() const { return groupLeader != 0 ? groupLeader : clientLeader; }
-  ProcessId pid() const { return clientPid > 0 ? clientPid : netPid.value_or(0); }
   bool has(const std::vector<Atom>& atoms, Atom atom) const;
 };
 
@@ -53,7 +53,7 @@ enum class Change : std::uint32_t {
   kind = 1u << 1,         // window type, transient-for
   closeButton = 1u << 2,  // extents, allowed actions, decorations: where the close button is and whether it works
   state = 1u << 3,
-  identity = 1u << 4,  // class, pid, application id
+  identity = 1u << 4,  // class, machine, application id
   moved = 1u << 5,
   resized = 1u << 6,
 };

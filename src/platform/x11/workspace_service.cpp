@@ -19,6 +19,7 @@ class X11RunningApplication final : public RunningApplication {
   }
   bool terminate() override { return desktop_.terminate(pid_); }
   bool isTerminated() const override { return desktop_.isTerminated(pid_); }
+  bool quitDeclined() const override { return desktop_.quitDeclined(pid_); }
   bool activate() override { return false; }
 
  private:
@@ -47,7 +48,7 @@ std::vector<RunningApplicationRef> X11Workspace::runningApplications() {
 
 RunningApplicationRef X11Workspace::frontmostApplication() {
   const ManagedWindow* active = desktop_.mirror().find(desktop_.mirror().activeWindow());
-  return active == nullptr ? nullptr : make(active->pid());
+  return active == nullptr ? nullptr : make(desktop_.ownerOf(*active));
 }
 
 RunningApplicationRef X11Workspace::runningApplicationWithProcessIdentifier(ProcessId pid) { return make(pid); }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <vector>
 
 #include "real_desktop.h"
 #include "round_trip_proxy.h"
@@ -65,7 +67,7 @@ TEST_F(X11Backend, MirrorsEveryKindOfWindowAsTheServerHasIt) {
   // No _NET_WM_PID: the server still tells whose windows they are.
   const auto* managed = desktop.x11().mirror().find(normal);
   ASSERT_NE(managed, nullptr);
-  EXPECT_EQ(managed->pid(), app.pid());
+  EXPECT_EQ(desktop.x11().ownerOf(*managed), app.pid());
   const auto running = desktop.platform().workspace->runningApplicationWithProcessIdentifier(app.pid());
   ASSERT_NE(running, nullptr);
   EXPECT_EQ(running->bundleIdentifier(), "Notes");
@@ -173,13 +175,13 @@ TEST_F(X11Backend, HowOftenTheBackendWaitsOnTheServerDoesNotGrowWithTheWindows) 
   std::uint64_t startingOverOne = 0;
   {
     RoundTripProxy proxy(session().displayNumber());
-    RealDesktop desktop(session(), 1, proxy.display());
+    RealDesktop desktop(session(), 1, {}, proxy.display());
     startingOverOne = proxy.turns();
   }
   for (int i = 0; i < 11; ++i) windows.push_back(app.open(WindowKind::normal, "title=More"));
   ASSERT_TRUE(allListed());
   RoundTripProxy proxy(session().displayNumber());
-  RealDesktop desktop(session(), 1, proxy.display());
+  RealDesktop desktop(session(), 1, {}, proxy.display());
   EXPECT_LE(proxy.turns(), startingOverOne + 2) << "over one window: " << startingOverOne;
   for (const xcb_window_t w : windows) ASSERT_NE(desktop.x11().mirror().find(w), nullptr);
   desktop.x11().dispatch();  // whatever the start left unread is taken in first
@@ -299,7 +301,7 @@ TEST_F(X11Backend, WhatAClientWritesIntoItsWindowCannotBreakTheMirror) {
   // Frame extents beyond any screen are no frame: no close button, rather than one off the screen.
   EXPECT_TRUE(desktop.runUntil([&] { return !desktop.closeButton(window); }, 2s));
   // The owner is still the one the server knows, whatever the window claims.
-  EXPECT_EQ(desktop.x11().mirror().find(window)->pid(), app.pid());
+  EXPECT_EQ(desktop.x11().ownerOf(*desktop.x11().mirror().find(window)), app.pid());
 }
 
 TEST_F(X11Backend, WhatDrawsTheDesktopOrAPanelIsNeverAnApplication) {
@@ -333,6 +335,102 @@ TEST_F(X11Backend, AnAppIsNamedByItsDesktopEntry) {
   ASSERT_NE(running, nullptr);
   EXPECT_EQ(running->bundleIdentifier(), "org.example.Notes");
   EXPECT_EQ(running->localizedName(), "Notes Pro");
+}
+
+// Dowsel's own process owning a normal window is still no application.
+TEST_F(X11Backend, DowselsOwnWindowIsNoApplication) {
+  X11Truth truth(connection(), session().root());
+  const xcb_window_t own = xcb_generate_id(connection());
+  xcb_create_window(connection(), XCB_COPY_FROM_PARENT, own, session().root(), 100, 100, 300, 200, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+  const std::string windowClass = std::string("dowsel") + '\0' + "Dowsel" + '\0';
+  xcb_change_property(connection(), XCB_PROP_MODE_REPLACE, own, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                      static_cast<std::uint32_t>(windowClass.size()), windowClass.data());
+  xcb_map_window(connection(), own);
+  truth.sync();
+  RealDesktop desktop(session());
+  ASSERT_TRUE(desktop.waitForWindow(own, 3s));
+  const auto ownPid = static_cast<platform::ProcessId>(::getpid());
+  EXPECT_EQ(desktop.x11().ownerOf(*desktop.x11().mirror().find(own)), ownPid);
+  EXPECT_EQ(desktop.platform().workspace->runningApplicationWithProcessIdentifier(ownPid), nullptr);
+  EXPECT_FALSE(desktop.x11().terminate(ownPid));
+}
+
+class X11TcpBackend : public X11Backend {
+ protected:
+  X11Session::Options sessionOptions() const override {
+    X11Session::Options options;
+    options.listenTcp = true;
+    return options;
+  }
+};
+
+// Whose window it is, is the X server's word alone: what the client claims (_NET_WM_PID naming a live bystander,
+// WM_CLIENT_MACHINE) never makes another process the app's, and a client the server cannot name, or one of another
+// machine, or one carried by a forwarder, is an application of its own that no pid stands for.
+TEST_F(X11TcpBackend, WhoseWindowItIsIsTheServersWordAlone) {
+  auto bystander = session().launch({"sleep", "60"});
+  // A forwarder's local end: our client under ssh's name.
+  const std::filesystem::path forwarder = session().home() + "/bin/ssh";
+  std::filesystem::create_directories(forwarder.parent_path());
+  std::filesystem::copy_file(TestClient::executable(), forwarder);
+  const std::string overTcp = "127.0.0.1:" + std::to_string(session().displayNumber());
+
+  struct Case {
+    const char* what;
+    TestClient::Options options;
+    bool itsOwnProcess;  // else an application of its own, with no process
+  };
+  const Case cases[] = {
+      {"a local client naming a bystander", {.windowClass = "Local", .linger = true, .netPid = bystander->pid()}, true},
+      {"a client over TCP naming a bystander",
+       {.windowClass = "Wire", .linger = true, .netPid = bystander->pid(), .display = overTcp},
+       false},
+      {"a client of another machine",
+       {.windowClass = "Far", .linger = true, .clientMachine = "far.example.org"},
+       false},
+      {"a client calling its machine localhost",
+       {.windowClass = "Here", .linger = true, .clientMachine = "localhost"},
+       true},
+  };
+  std::vector<std::unique_ptr<TestClient>> clients;
+  std::vector<xcb_window_t> windows;
+  for (const Case& c : cases) {
+    clients.push_back(std::make_unique<TestClient>(session(), c.options));
+    windows.push_back(clients.back()->open(WindowKind::normal));
+  }
+  // Two apps of one remote machine through one ssh: two applications, neither of them ssh.
+  auto forwarded = session().launch({forwarder.string(), "--linger"});
+  ASSERT_TRUE(forwarded->waitForLine("ready", TestClient::timeout));
+  forwarded->send("open normal class=Mail");
+  forwarded->send("open normal class=Chat");
+  std::vector<xcb_window_t> carried;
+  for (int i = 0; i < 2; ++i) {
+    const auto line = forwarded->waitForLine("window ", TestClient::timeout);
+    ASSERT_TRUE(line) << describe(*forwarded);
+    carried.push_back(parseWindow(line->substr(7)));
+  }
+
+  RealDesktop desktop(session());
+  for (const xcb_window_t w : windows) ASSERT_TRUE(desktop.waitForWindow(w, 3s));
+  for (const xcb_window_t w : carried) ASSERT_TRUE(desktop.waitForWindow(w, 3s));
+  platform::Workspace& workspace = *desktop.platform().workspace;
+  EXPECT_EQ(workspace.runningApplicationWithProcessIdentifier(bystander->pid()), nullptr);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const platform::ProcessId owner = desktop.x11().ownerOf(*desktop.x11().mirror().find(windows[i]));
+    if (cases[i].itsOwnProcess) {
+      EXPECT_EQ(owner, clients[i]->pid()) << cases[i].what;
+    } else {
+      EXPECT_TRUE(px11::isWindowsOnly(owner)) << cases[i].what << ": " << owner;
+      ASSERT_NE(workspace.runningApplicationWithProcessIdentifier(owner), nullptr) << cases[i].what;
+      EXPECT_EQ(workspace.runningApplicationWithProcessIdentifier(clients[i]->pid()), nullptr) << cases[i].what;
+    }
+  }
+  const platform::ProcessId mail = desktop.x11().ownerOf(*desktop.x11().mirror().find(carried[0]));
+  const platform::ProcessId chat = desktop.x11().ownerOf(*desktop.x11().mirror().find(carried[1]));
+  EXPECT_TRUE(px11::isWindowsOnly(mail) && px11::isWindowsOnly(chat)) << mail << " " << chat;
+  EXPECT_NE(mail, chat);
+  EXPECT_EQ(workspace.runningApplicationWithProcessIdentifier(forwarded->pid()), nullptr);
 }
 
 class X11BareServer : public X11Test {

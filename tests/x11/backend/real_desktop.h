@@ -32,8 +32,11 @@ using std::chrono::milliseconds;
 //   ASSERT_TRUE(desktop.waitForLog("→ QUITTING Notes", 3s));
 class RealDesktop {
  public:
-  // `display`: another way to the session's server (a RoundTripProxy's); by default the session's own.
-  explicit RealDesktop(const X11Session& session, double speed = 1, const std::string& display = {});
+  // quitOverBus: the program's bus quit, for a story with a session bus of its own; none: no app offers one.
+  // display: another way to the session's server (a RoundTripProxy's); by default the session's own.
+  using BusQuit = std::function<bool(const std::string& desktopEntryID, platform::ProcessId pid)>;
+  explicit RealDesktop(const X11Session& session, double speed = 1, BusQuit quitOverBus = {},
+                       const std::string& display = {});
   ~RealDesktop();
   RealDesktop(const RealDesktop&) = delete;
   RealDesktop& operator=(const RealDesktop&) = delete;

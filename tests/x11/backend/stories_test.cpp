@@ -2,6 +2,8 @@
 // is still running.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "real_desktop.h"
 #include "test_client.h"
 #include "x11_truth.h"
@@ -127,9 +129,9 @@ TEST_F(X11Story, AnAppThatIgnoresTheRequestIsLeftRunning) {
   auto desktop = watch(app, {"live = true", "arm = *"}, 8);
   pressCloseButton(*desktop, window);
   ASSERT_TRUE(desktop->waitForLog("→ QUITTING Stubborn — terminate() returned true", 3s)) << desktop->log();
-  EXPECT_TRUE(app.waitForLine("sigterm ignored"));
   ASSERT_TRUE(desktop->waitForLog("Stubborn is still running after 20s — it declined the quit. Left alone.", 5s))
       << desktop->log();
+  EXPECT_TRUE(app.waitForLine("sigterm ignored"));
   EXPECT_TRUE(app.process().running());
 }
 
@@ -260,6 +262,133 @@ TEST_F(X11Story, AWindowTheAppClosesItselfIsNoRedDotClick) {
   EXPECT_EQ(desktop->log().find("QUITTING"), std::string::npos);
   EXPECT_EQ(desktop->log().find("red dot clicked"), std::string::npos);
   EXPECT_TRUE(app.process().running());
+}
+
+// What Dowsel does to a process once it has decided to quit its app: it closes the app's windows and waits for it
+// to end by itself; it asks again only the politest way the app offers, and a process the server does not name as
+// a window's own client it never signals at all.
+class X11QuitStory : public X11Story {
+ protected:
+  // The engine's watcher of the app named so, once it watches one: for an app whose process Dowsel does not know.
+  static std::optional<platform::ProcessId> watcherNamed(RealDesktop& desktop, std::string_view name,
+                                                         milliseconds within = 3s) {
+    std::optional<platform::ProcessId> found;
+    desktop.runUntil(
+        [&] {
+          for (const auto& [pid, watcher] : desktop.engine().watchers()) {
+            if (watcher->name() == name) found = pid;
+          }
+          return found.has_value();
+        },
+        within);
+    return found;
+  }
+};
+
+TEST_F(X11QuitStory, AnAppSavingOnItsWayOutIsGivenTheTimeAndNeverSignalled) {
+  const std::string saved = session().home() + "/session-saved";
+  TestClient app(session(), {.windowClass = "Browser", .exitLate = 1500ms, .savePath = saved});
+  const xcb_window_t window = app.open(WindowKind::normal, "title=Tabs");
+  auto desktop = watch(app, {"live = true", "arm = *"});
+  pressCloseButton(*desktop, window);
+  ASSERT_TRUE(desktop->waitForLog("→ QUITTING Browser — terminate() returned true", 3s)) << desktop->log();
+  ASSERT_TRUE(desktop->waitForLog("   Browser quit cleanly", 6s)) << app.process().transcript() << desktop->log();
+  EXPECT_TRUE(app.waitForLine("exiting late", 0ms)) << app.process().transcript();
+  EXPECT_TRUE(std::filesystem::exists(saved));
+  EXPECT_EQ(app.process().transcript().find("sigterm"), std::string::npos) << app.process().transcript();
+}
+
+// SIGTERM at its default action would kill it: that is never sent.
+TEST_F(X11QuitStory, AnAppThatDoesNotHandleSigtermAndHasNoBusQuitIsLeftRunning) {
+  TestClient app(session(), {.windowClass = "Plain", .linger = true, .handlesSigterm = false});
+  const xcb_window_t window = app.open(WindowKind::normal, "title=Work");
+  auto desktop = watch(app, {"live = true", "arm = *"}, 4);
+  pressCloseButton(*desktop, window);
+  ASSERT_TRUE(desktop->waitForLog("→ QUITTING Plain — terminate() returned true", 3s)) << desktop->log();
+  ASSERT_TRUE(desktop->waitForLog("   Plain offers no polite way to quit — it declined the quit. Left alone.", 3s))
+      << desktop->log();
+  EXPECT_TRUE(app.process().running());
+}
+
+// The app closes its other window on Dowsel's request and so ends: that close is the quit's, not the app's doing.
+TEST_F(X11QuitStory, ARedDotQuitThatClosesTheOtherWindowIsLoggedAsOneQuit) {
+  TestClient app(session(), {.windowClass = "Notes"});  // exits with its last window
+  const xcb_window_t first = app.open(WindowKind::normal, "x=60 y=60 w=300 h=200 title=One");
+  const xcb_window_t second = app.open(WindowKind::normal, "x=640 y=480 w=300 h=200 title=Two");
+  auto desktop = watch(app, {"live = true", "arm = *", "mode = red-dot"});
+  pressCloseButton(*desktop, first);
+  ASSERT_TRUE(desktop->waitForLog("→ QUITTING Notes — terminate() returned true", 3s)) << desktop->log();
+  ASSERT_TRUE(desktop->waitForLog("   Notes quit cleanly", 4s)) << desktop->log();
+  EXPECT_TRUE(app.waitForLine("closed " + hex(second), 0ms)) << app.process().transcript();
+  const std::string log = desktop->log();
+  EXPECT_EQ(log.find("quit on its own"), std::string::npos) << log;
+  EXPECT_EQ(occurrences(log, "window closed"), 1u) << log;
+}
+
+// Three windows; the third keeps its unsaved work and stays: the app is not asked again while it is open.
+TEST_F(X11QuitStory, AnAppIsNeverSignalledWhileAWindowStaysOpen) {
+  TestClient app(session(), {.windowClass = "Editor", .linger = true});
+  const xcb_window_t first = app.open(WindowKind::normal, "x=40 y=40 w=300 h=200 title=One");
+  const xcb_window_t second = app.open(WindowKind::normal, "x=400 y=300 w=300 h=200 title=Two");
+  const xcb_window_t third = app.open(WindowKind::normal, "x=800 y=600 w=300 h=200 unsaved=on title=Three");
+  auto desktop = watch(app, {"live = true", "arm = *", "mode = red-dot"}, 8);
+  pressCloseButton(*desktop, first);
+  ASSERT_TRUE(desktop->waitForLog("→ QUITTING Editor — terminate() returned true", 3s)) << desktop->log();
+  ASSERT_TRUE(desktop->waitForLog("Editor is still running after 20s — it declined the quit. Left alone.", 10s))
+      << desktop->log();
+  EXPECT_TRUE(app.waitForLine("closed " + hex(second), 0ms)) << app.process().transcript();
+  EXPECT_TRUE(app.waitForLine("refused " + hex(third), 0ms)) << app.process().transcript();
+  EXPECT_EQ(app.process().transcript().find("sigterm"), std::string::npos) << app.process().transcript();
+  EXPECT_TRUE(app.process().running());
+}
+
+// Its WM_CLIENT_MACHINE is another host's: the pid the server names is not the app's to signal.
+TEST_F(X11QuitStory, AnAppOfAnotherMachineHasOnlyItsWindowsClosed) {
+  TestClient app(session(), {.windowClass = "Faraway", .linger = true, .clientMachine = "elsewhere.example.org"});
+  const xcb_window_t first = app.open(WindowKind::normal, "x=60 y=60 w=300 h=200 title=One");
+  const xcb_window_t second = app.open(WindowKind::normal, "x=640 y=480 w=300 h=200 title=Two");
+  auto desktop = std::make_unique<RealDesktop>(session());
+  desktop->writeSettings({"live = true", "arm = *", "mode = red-dot"});
+  desktop->startEngine();
+  ASSERT_TRUE(watcherNamed(*desktop, "Faraway")) << desktop->log();
+  EXPECT_FALSE(desktop->engine().watchers().contains(app.pid()));
+  pressCloseButton(*desktop, first);
+  ASSERT_TRUE(desktop->waitForLog("→ QUITTING Faraway — terminate() returned true", 3s)) << desktop->log();
+  ASSERT_TRUE(desktop->waitForLog("   Faraway quit cleanly", 7s)) << desktop->log();
+  EXPECT_TRUE(app.waitForLine("closed " + hex(second), 0ms)) << app.process().transcript();
+  EXPECT_EQ(app.process().transcript().find("sigterm"), std::string::npos) << app.process().transcript();
+  EXPECT_TRUE(app.process().running());
+}
+
+class X11TcpQuitStory : public X11QuitStory {
+ protected:
+  X11Session::Options sessionOptions() const override {
+    X11Session::Options options = X11QuitStory::sessionOptions();
+    options.listenTcp = true;
+    return options;
+  }
+};
+
+// Over TCP the server cannot name the client's process; the pid the window claims is a bystander's.
+TEST_F(X11TcpQuitStory, AClientOverTcpNamingABystanderNeverGetsTheBystanderSignalled) {
+  auto bystander = session().launch({"sleep", "60"});
+  TestClient app(session(), {.windowClass = "Remote",
+                             .linger = true,
+                             .netPid = bystander->pid(),
+                             .display = "127.0.0.1:" + std::to_string(session().displayNumber())});
+  const xcb_window_t window = app.open(WindowKind::normal, "title=Over the wire");
+  auto desktop = std::make_unique<RealDesktop>(session());
+  desktop->writeSettings({"live = true", "arm = *"});
+  desktop->startEngine();
+  const std::optional<platform::ProcessId> remote = watcherNamed(*desktop, "Remote");
+  ASSERT_TRUE(remote) << desktop->log();
+  EXPECT_NE(*remote, bystander->pid());
+  pressCloseButton(*desktop, window);
+  ASSERT_TRUE(desktop->waitForLog("→ QUITTING Remote — terminate() returned true", 3s)) << desktop->log();
+  ASSERT_TRUE(desktop->waitForLog("   Remote quit cleanly", 4s)) << desktop->log();
+  EXPECT_TRUE(bystander->running());
+  EXPECT_TRUE(app.process().running());
+  EXPECT_EQ(app.process().transcript().find("sigterm"), std::string::npos) << app.process().transcript();
 }
 
 }  // namespace

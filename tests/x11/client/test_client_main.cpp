@@ -1,13 +1,14 @@
 // dowsel_x11_test_client: an X client the x11 tests drive over standard input and read from standard output,
 // one line per fact. The protocol is described in tests/x11/test_client.h.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@ struct Window {
   std::string kind;
   xcb_window_t refusalDialog = 0;  // the "unsaved changes" dialog over it, while open
   bool isRefusalDialog = false;
+  bool unsaved = false;  // refuses to close whatever the app's state
 };
 
 struct Options {
@@ -31,6 +33,13 @@ struct Options {
   bool linger = false;
   bool ignoreSigterm = false;
   bool unsaved = false;
+  // What a quit may meet: SIGTERM at its default action, a WM_CLIENT_MACHINE of another host, a _NET_WM_PID
+  // naming another process, an exit some time after the last window, having saved a file.
+  bool handlesSigterm = true;
+  std::string clientMachine;
+  std::optional<uint32_t> netPid;
+  int exitLateMs = -1;
+  std::string savePath;
 };
 
 void say(const std::string& line) {
@@ -50,10 +59,12 @@ class Client {
     screen_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
     char host[256] = {};
     gethostname(host, sizeof host - 1);
-    host_ = host;
+    host_ = options_.clientMachine.empty() ? host : options_.clientMachine;
   }
 
   int fd() const { return xcb_get_file_descriptor(c_); }
+  // When it is to save and exit, its last window gone.
+  std::optional<std::chrono::steady_clock::time_point> exitAt() const { return exitAt_; }
 
   // Returns false once the client is to exit.
   bool command(const std::string& line) {
@@ -208,7 +219,8 @@ class Client {
     set8(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, instance + '\0' + cls + '\0');
     setTitle(w, args.count("title") ? args["title"] : cls + " " + std::to_string(++opened_));
     set8(w, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, host_);
-    if (options_.setPid) set32(w, "_NET_WM_PID", XCB_ATOM_CARDINAL, {static_cast<uint32_t>(getpid())});
+    if (options_.setPid)
+      set32(w, "_NET_WM_PID", XCB_ATOM_CARDINAL, {options_.netPid.value_or(static_cast<uint32_t>(getpid()))});
     set32(w, "WM_PROTOCOLS", XCB_ATOM_ATOM, {atom("WM_DELETE_WINDOW")});
     set32(w, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM, {atom("_NET_WM_WINDOW_TYPE_" + type->second)});
     set32(w, "WM_HINTS", XCB_ATOM_WM_HINTS, {1, 1, 0, 0, 0, 0, 0, 0, 0});  // InputHint: takes focus
@@ -239,6 +251,7 @@ class Client {
       set8(w, atom("_KDE_NET_WM_DESKTOP_FILE"), atom("UTF8_STRING"), args["desktop-file"]);
 
     windows_[w] = Window{kind};
+    windows_[w].unsaved = args.count("unsaved") && args["unsaved"] == "on";
     xcb_map_window(c_, w);
     xcb_flush(c_);
     if (announce) say("window " + hex(w) + " " + kind);
@@ -263,7 +276,7 @@ class Client {
     auto found = windows_.find(w);
     if (found == windows_.end()) return true;
     say("delete-request " + hex(w));
-    if (options_.unsaved && !found->second.isRefusalDialog) {
+    if ((options_.unsaved || found->second.unsaved) && !found->second.isRefusalDialog) {
       if (!found->second.refusalDialog || !windows_.count(found->second.refusalDialog)) {
         xcb_window_t dialog = create("dialog", "for=" + hex(w) + " title=Unsaved changes", false);
         windows_[dialog].isRefusalDialog = true;
@@ -281,6 +294,10 @@ class Client {
     windows_.erase(w);
     if (lastNormal_ == w) lastNormal_ = 0;
     say("closed " + hex(w));
+    if (windows_.empty() && options_.exitLateMs >= 0) {
+      exitAt_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.exitLateMs);
+      return true;
+    }
     if (windows_.empty() && !options_.linger) {
       say("exiting last-window");
       return false;
@@ -296,7 +313,24 @@ class Client {
   std::map<xcb_window_t, Window> windows_;
   xcb_window_t lastNormal_ = 0;
   int opened_ = 0;
+  std::optional<std::chrono::steady_clock::time_point> exitAt_;
 };
+
+// SIGTERM handled, as an application that saves before it ends: the handler only says so through a pipe.
+int sigtermPipe[2] = {-1, -1};
+void onSigterm(int) {
+  const char byte = 1;
+  (void)!write(sigtermPipe[1], &byte, 1);
+}
+
+// Saves the file (as an app writes its session on the way out) and says so.
+void saveAndSay(const std::string& path) {
+  if (FILE* file = std::fopen(path.c_str(), "w")) {
+    std::fputs("saved\n", file);
+    std::fclose(file);
+  }
+  say("exiting late");
+}
 
 int usage(const char* text) {
   std::fprintf(stderr, "dowsel_x11_test_client: %s\n", text);
@@ -319,18 +353,30 @@ int main(int argc, char** argv) {
       options.ignoreSigterm = true;
     } else if (arg == "--unsaved") {
       options.unsaved = true;
+    } else if (arg == "--sigterm-default") {
+      options.handlesSigterm = false;
+    } else if (arg == "--machine" && i + 1 < argc) {
+      options.clientMachine = argv[++i];
+    } else if (arg == "--net-pid" && i + 1 < argc) {
+      options.netPid = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+    } else if (arg == "--exit-late" && i + 2 < argc) {
+      options.exitLateMs = std::atoi(argv[++i]);
+      options.savePath = argv[++i];
     } else {
       return usage(("unknown option " + arg).c_str());
     }
   }
 
-  // SIGTERM arrives as a readable descriptor, so that it is reported in order with everything else.
-  sigset_t term;
-  sigemptyset(&term);
-  sigaddset(&term, SIGTERM);
-  sigprocmask(SIG_BLOCK, &term, nullptr);
-  int signals = signalfd(-1, &term, SFD_CLOEXEC);
-  if (signals < 0) return usage("no signalfd");
+  // A handled SIGTERM arrives as a readable descriptor, so that it is reported in order with everything else.
+  if (pipe2(sigtermPipe, O_CLOEXEC | O_NONBLOCK) != 0) return usage("no pipe");
+  if (options.handlesSigterm) {
+    struct sigaction action {};
+    action.sa_handler = onSigterm;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+  }
+  const int signals = sigtermPipe[0];
 
   xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
   if (xcb_connection_has_error(connection)) return usage("cannot connect to the X server");
@@ -339,11 +385,21 @@ int main(int argc, char** argv) {
 
   std::string input;
   for (;;) {
+    int wait = -1;
+    if (const auto exitAt = client.exitAt()) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(*exitAt - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        saveAndSay(options.savePath);
+        break;
+      }
+      wait = static_cast<int>(left.count()) + 1;
+    }
     pollfd p[] = {{0, POLLIN, 0}, {client.fd(), POLLIN, 0}, {signals, POLLIN, 0}};
-    if (poll(p, 3, -1) < 0) continue;
+    if (poll(p, 3, wait) < 0) continue;
     if (p[2].revents & POLLIN) {
-      signalfd_siginfo info;
-      if (read(signals, &info, sizeof info) == sizeof info) {
+      char byte;
+      if (read(signals, &byte, 1) == 1) {
         if (options.ignoreSigterm) {
           say("sigterm ignored");
         } else {
