@@ -112,6 +112,26 @@ TEST_F(X11Backend, AWindowsKindAndItsCloseButtonFollowWhatItsClientChangesLater)
   EXPECT_EQ(closeEnabled(), true);
 }
 
+// The server gives a gone client's ids to the next client that connects: the same id is then another's window.
+TEST_F(X11Backend, AWindowIdHandedOnToANewClientIsTheNewClients) {
+  RealDesktop desktop(session());
+  auto first = std::make_unique<TestClient>(session(), TestClient::Options{.linger = true});
+  const xcb_window_t before = first->open(WindowKind::normal, "title=First");
+  ASSERT_TRUE(desktop.waitForWindow(before, 3s));
+  first.reset();
+  // The desktop takes the first client's end and the second's windows in one go, as a busy desktop does.
+  TestClient second(session(), {.linger = true});
+  const xcb_window_t after = second.open(WindowKind::normal, "title=Second");
+  ASSERT_TRUE(desktop.runUntil(
+      [&] {
+        const auto* managed = desktop.x11().mirror().find(after);
+        return managed != nullptr && managed->title() == "Second";
+      },
+      3s));
+  EXPECT_EQ(desktop.x11().ownerOf(*desktop.x11().mirror().find(after)), second.pid())
+      << (before == after ? "the same id" : "another id");
+}
+
 TEST_F(X11Backend, AWindowThatIsGoneAnswersAsADeadElement) {
   TestClient app(session(), {.linger = true});
   const xcb_window_t window = app.open(WindowKind::normal, "title=Brief");
