@@ -122,6 +122,8 @@ TEST_F(X11Backend, AWindowIdHandedOnToANewClientIsTheNewClients) {
   // The desktop takes the first client's end and the second's windows in one go, as a busy desktop does.
   TestClient second(session(), {.linger = true});
   const xcb_window_t after = second.open(WindowKind::normal, "title=Second");
+  X11Truth truth(connection(), session().root());
+  ASSERT_TRUE(truth.waitUntil([&] { return truth.isManaged(after); }, 3s));
   ASSERT_TRUE(desktop.runUntil(
       [&] {
         const auto* managed = desktop.x11().mirror().find(after);
