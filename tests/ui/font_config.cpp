@@ -1,0 +1,35 @@
+#include "font_config.h"
+
+#include <fstream>
+
+namespace dowsel::simtest {
+
+std::string writeFontConfig(const std::string& folder, const std::string& family) {
+  const std::string path = folder + "/fonts.conf";
+  std::ofstream(path) << R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>/usr/share/fonts</dir>
+  <dir>/usr/local/share/fonts</dir>
+  <dir prefix="xdg">fonts</dir>
+  <cachedir>)" << folder << R"(/cache</cachedir>
+  <cachedir>/var/cache/fontconfig</cachedir>
+  <cachedir prefix="xdg">fontconfig</cachedir>
+  <match target="pattern">
+    <edit name="family" mode="append_last"><string>sans-serif</string></edit>
+  </match>
+  <alias binding="strong">
+    <family>sans-serif</family>
+    <prefer><family>)" << family << R"(</family></prefer>
+  </alias>
+  <!-- as the desktops draw text -->
+  <match target="font">
+    <edit name="antialias" mode="assign"><bool>true</bool></edit>
+    <edit name="hintstyle" mode="assign"><const>hintslight</const></edit>
+  </match>
+</fontconfig>
+)";
+  return path;
+}
+
+}  // namespace dowsel::simtest
