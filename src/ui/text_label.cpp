@@ -25,13 +25,13 @@ int TextLabel::layOut(QTextLayout& layout, int width) const {
   option.setWrapMode(QTextOption::WordWrap);
   layout.setTextOption(option);
   layout.setFont(font());
-  // Where the font's lines are taller than ours, each keeps the middle of its own.
-  const qreal shift = (lineHeight() - QFontMetrics(font()).lineSpacing()) / 2.0;
   int lines = 0;
   layout.beginLayout();
   for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
     line.setLineWidth(width);
-    line.setPosition(QPointF(0, lines * lineHeight() + shift));
+    // Descenders end at the line's bottom, so that the last line's are not cut: where the font's lines are
+    // taller than ours, what it gives up is above its capitals.
+    line.setPosition(QPointF(0, (lines + 1) * lineHeight() - line.ascent() - line.descent()));
     ++lines;
   }
   layout.endLayout();

@@ -12,14 +12,14 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 
-#include "font_config.h"
+#include "fonts/font_config.h"
+#include "platform/posix/temporary_folder.h"
+#include "ui/layout.h"
 #include "ui_fixture.h"
 
 namespace dowsel::simtest {
@@ -35,25 +35,23 @@ void PrintTo(const Fonts& fonts, std::ostream* out) { *out << fonts.family << " 
 
 std::unique_ptr<QApplication> application;
 std::optional<Fonts> applicationFonts;
-std::filesystem::path configFolder;
+std::unique_ptr<platform::posix::TemporaryFolder> configFolder;
 
 // Offscreen, so that the style is Qt's own on every machine; without scaling, so that more dots per inch make
 // larger text in the same 580 × 560 pixels.
-void startApplication(const Fonts& fonts) {
-  std::string folder = (std::filesystem::temp_directory_path() / "dowsel-fonts-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-  configFolder = folder;
-  qputenv("FONTCONFIG_FILE", QByteArray::fromStdString(writeFontConfig(folder, fonts.family)));
+void startApplication(const Fonts& wanted) {
+  configFolder = std::make_unique<platform::posix::TemporaryFolder>("dowsel-fonts");
+  qputenv("FONTCONFIG_FILE", QByteArray::fromStdString(fonts::writeFontConfig(configFolder->path(), wanted.family)));
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-  qputenv("QT_FONT_DPI", QByteArray::number(fonts.dpi));
+  qputenv("QT_FONT_DPI", QByteArray::number(wanted.dpi));
   qunsetenv("QT_SCALE_FACTOR");
   qunsetenv("QT_STYLE_OVERRIDE");
   static int argc = 1;
   static char name[] = "dowsel_ui_fit_tests";
   static char* argv[] = {name, nullptr};
   application = std::make_unique<QApplication>(argc, argv);
-  applicationFonts = fonts;
+  applicationFonts = wanted;
 }
 
 class TabsFitTest : public UiTest, public ::testing::WithParamInterface<Fonts> {
@@ -115,6 +113,31 @@ TEST_P(TabsFitTest, EveryLabelAndControlIsWhole) {
   }
 }
 
+// Where the font's lines are taller than a label's, what they give up must not be the last line's descenders:
+// nothing of a label is drawn below its height, which a taller twin of it shows.
+TEST_P(TabsFitTest, ALabelsLastLineKeepsItsDescenders) {
+  if (!ownFonts()) return runAlone();
+  for (const int points : {10, 11, 12, 13, 17}) {
+    SCOPED_TRACE(points);
+    const auto drawn = [points](int extra) {
+      std::unique_ptr<QLabel> label(ui::label(QStringLiteral("gappy jiggly quay"), points, QFont::Normal,
+                                              ui::Tone::primary));
+      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      label->resize(300, label->heightForWidth(300) + extra);
+      return label->grab().toImage();
+    };
+    const QImage exact = drawn(0);
+    const QImage taller = drawn(8);
+    ASSERT_EQ(taller.copy(exact.rect()), exact);
+    const QRgb background = taller.pixel(taller.width() - 1, 0);  // right of the text
+    int inkBelow = 0;
+    for (int y = exact.height(); y < taller.height(); ++y) {
+      for (int x = 0; x < taller.width(); ++x) inkBelow += taller.pixel(x, y) != background;
+    }
+    EXPECT_EQ(inkBelow, 0) << "pixels drawn below the label's " << exact.height();
+  }
+}
+
 std::string caseName(const ::testing::TestParamInfo<Fonts>& info) {
   std::string name;
   for (const char c : info.param.family) {
@@ -136,7 +159,7 @@ class Application final : public ::testing::Environment {
  public:
   void TearDown() override {
     application.reset();
-    if (!configFolder.empty()) std::filesystem::remove_all(configFolder);
+    configFolder.reset();
   }
 };
 

@@ -1,8 +1,8 @@
-#include "font_config.h"
+#include "fonts/font_config.h"
 
 #include <fstream>
 
-namespace dowsel::simtest {
+namespace dowsel::fonts {
 
 std::string writeFontConfig(const std::string& folder, const std::string& family) {
   const std::string path = folder + "/fonts.conf";
@@ -22,6 +22,10 @@ std::string writeFontConfig(const std::string& folder, const std::string& family
     <family>sans-serif</family>
     <prefer><family>)" << family << R"(</family></prefer>
   </alias>
+  <alias binding="strong">
+    <family>monospace</family>
+    <prefer><family>DejaVu Sans Mono</family></prefer>
+  </alias>
   <!-- as the desktops draw text -->
   <match target="font">
     <edit name="antialias" mode="assign"><bool>true</bool></edit>
@@ -32,4 +36,4 @@ std::string writeFontConfig(const std::string& folder, const std::string& family
   return path;
 }
 
-}  // namespace dowsel::simtest
+}  // namespace dowsel::fonts
