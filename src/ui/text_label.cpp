@@ -50,7 +50,9 @@ QSize TextLabel::sizeHint() const {
 }
 
 // As narrow as its longest word, and one line high: a layout gives it the height for the width it gets.
-QSize TextLabel::minimumSizeHint() const { return {QLabel::minimumSizeHint().width(), heightForWidth(QWIDGETSIZE_MAX)}; }
+QSize TextLabel::minimumSizeHint() const {
+  return {QLabel::minimumSizeHint().width(), heightForWidth(QWIDGETSIZE_MAX)};
+}
 
 void TextLabel::paintEvent(QPaintEvent*) {
   QTextLayout layout(text());

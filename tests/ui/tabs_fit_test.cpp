@@ -103,9 +103,9 @@ TEST_P(TabsFitTest, EveryLabelAndControlIsWhole) {
     for (auto* widget : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
       if (!widget->isVisible()) continue;
       const QRect place(widget->mapTo(page, QPoint(0, 0)), widget->size());
-      EXPECT_TRUE(page->rect().contains(place)) << widget->metaObject()->className() << " at (" << place.x() << ", "
-                                                << place.y() << ") " << place.width() << " × " << place.height()
-                                                << " of " << page->width() << " × " << page->height();
+      EXPECT_TRUE(page->rect().contains(place))
+          << widget->metaObject()->className() << " at (" << place.x() << ", " << place.y() << ") " << place.width()
+          << " × " << place.height() << " of " << page->width() << " × " << page->height();
       if (auto* label = qobject_cast<QLabel*>(widget); label && label->wordWrap()) {
         EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
       }
@@ -120,8 +120,8 @@ TEST_P(TabsFitTest, ALabelsLastLineKeepsItsDescenders) {
   for (const int points : {10, 11, 12, 13, 17}) {
     SCOPED_TRACE(points);
     const auto drawn = [points](int extra) {
-      std::unique_ptr<QLabel> label(ui::label(QStringLiteral("gappy jiggly quay"), points, QFont::Normal,
-                                              ui::Tone::primary));
+      std::unique_ptr<QLabel> label(
+          ui::label(QStringLiteral("gappy jiggly quay"), points, QFont::Normal, ui::Tone::primary));
       label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
       label->resize(300, label->heightForWidth(300) + extra);
       return label->grab().toImage();

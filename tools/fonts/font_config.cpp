@@ -3,16 +3,22 @@
 #include <fstream>
 
 namespace dowsel::fonts {
+namespace {
+
+void replace(std::string& text, const std::string& name, const std::string& value) {
+  text.replace(text.find(name), name.size(), value);
+}
+
+}  // namespace
 
 std::string writeFontConfig(const std::string& folder, const std::string& family) {
-  const std::string path = folder + "/fonts.conf";
-  std::ofstream(path) << R"(<?xml version="1.0"?>
+  std::string text = R"(<?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
 <fontconfig>
   <dir>/usr/share/fonts</dir>
   <dir>/usr/local/share/fonts</dir>
   <dir prefix="xdg">fonts</dir>
-  <cachedir>)" << folder << R"(/cache</cachedir>
+  <cachedir>FOLDER/cache</cachedir>
   <cachedir>/var/cache/fontconfig</cachedir>
   <cachedir prefix="xdg">fontconfig</cachedir>
   <match target="pattern">
@@ -20,7 +26,7 @@ std::string writeFontConfig(const std::string& folder, const std::string& family
   </match>
   <alias binding="strong">
     <family>sans-serif</family>
-    <prefer><family>)" << family << R"(</family></prefer>
+    <prefer><family>FAMILY</family></prefer>
   </alias>
   <alias binding="strong">
     <family>monospace</family>
@@ -33,6 +39,10 @@ std::string writeFontConfig(const std::string& folder, const std::string& family
   </match>
 </fontconfig>
 )";
+  replace(text, "FOLDER", folder);
+  replace(text, "FAMILY", family);
+  const std::string path = folder + "/fonts.conf";
+  std::ofstream(path) << text;
   return path;
 }
 
