@@ -8,4 +8,10 @@ scripts/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release --target dowsel-screenshots >/dev/null
 mkdir -p docs/screenshots
-QT_QPA_PLATFORM=offscreen build/release/tools/screenshots/dowsel-screenshots docs/screenshots
+# DejaVu Sans, whichever family the machine prefers; and the Help tab, the fullest, under Noto Sans, which
+# KDE uses and fontconfig prefers where it is installed.
+QT_QPA_PLATFORM=offscreen build/release/tools/screenshots/dowsel-screenshots docs/screenshots "DejaVu Sans"
+noto=$(mktemp -d)
+trap 'rm -rf "$noto"' EXIT
+QT_QPA_PLATFORM=offscreen build/release/tools/screenshots/dowsel-screenshots "$noto" "Noto Sans"
+cp "$noto/help.png" docs/screenshots/help-noto-sans.png

@@ -56,7 +56,7 @@ class WithoutFocusBox final : public QStyledItemDelegate {
 // Qt 6.4 cannot ask the system font for digits of one width; a fixed-pitch font keeps the times in line.
 QFont timeFont() {
   QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  font.setPixelSize(11);
+  font.setPointSizeF(systemFont(11).pointSizeF());
   return font;
 }
 
@@ -119,7 +119,7 @@ QWidget* SettingsWindow::buildHelp() {
     QLabel* title = label(QString(), 13, QFont::Medium, Tone::primary);
     title->setObjectName(name + QStringLiteral("Title"));
     texts->addWidget(title);
-    QLabel* detail = label(QString(), 11, QFont::Normal, Tone::secondary, 2);
+    QLabel* detail = label(QString(), 11, QFont::Normal, Tone::secondary);
     detail->setObjectName(name + QStringLiteral("Detail"));
     texts->addLayout(withPreferredWidth(detail, 400, Qt::AlignLeft));
     row->addLayout(texts, 1);
@@ -140,7 +140,7 @@ QWidget* SettingsWindow::buildHelp() {
     pair->setSpacing(1);
     pair->addWidget(label(questions[i].first, 12, QFont::Medium, Tone::primary));
     pair->addLayout(
-        withPreferredWidth(label(questions[i].second, 11, QFont::Normal, Tone::secondary, 4), 470, Qt::AlignLeft));
+        withPreferredWidth(label(questions[i].second, 11, QFont::Normal, Tone::secondary), 470, Qt::AlignLeft));
     layout.add(pair, i + 1 < questions.size() ? 4 : 6);
   }
   layout.addSeparator(6);

@@ -1,12 +1,13 @@
 #include "ui/layout.h"
 
 #include <QApplication>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include "ui/text_label.h"
 
 namespace dowsel::ui {
 
@@ -26,18 +27,15 @@ QKeySequence shortcut(const std::string& keyEquivalent) {
 
 QFont systemFont(int points, QFont::Weight weight) {
   QFont font = QApplication::font();
-  font.setPixelSize(points);
+  font.setPointSizeF(points * 72.0 / 96.0);  // Qt's points are 72nds of an inch
   font.setWeight(weight);
   return font;
 }
 
-QLabel* label(const QString& text, int points, QFont::Weight weight, Tone tone, int lines) {
-  auto* label = new QLabel(text);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
+QLabel* label(const QString& text, int points, QFont::Weight weight, Tone tone) {
+  auto* label = new TextLabel(text);
   label->setFont(systemFont(points, weight));
   label->setForegroundRole(colourRole(tone));
-  label->setMaximumHeight(QFontMetrics(label->font()).lineSpacing() * lines);
   return label;
 }
 
@@ -88,7 +86,6 @@ void Stack::addStretch() { layout_->addStretch(); }
 QScrollArea* scrollable(QWidget* page) {
   auto* scroll = new QScrollArea;
   scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidgetResizable(true);
   scroll->setWidget(page);
   // setWidget() makes the page paint its background; the tab's shows through instead.

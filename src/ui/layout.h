@@ -29,14 +29,14 @@ QString titleText(const std::string& utf8);
 // adds Shift.
 QKeySequence shortcut(const std::string& keyEquivalent);
 
-// The system font at a size in points. A point here is what it is on macOS, one device-independent pixel,
-// so the size is set in pixels: Qt's typographic points would grow with the screen's dots per inch while
-// the window's 580 × 560 do not.
+// The system font at a size in points. A point here is what it is on macOS, a 96th of an inch at the desktop's
+// text size: one device-independent pixel at 96 dots per inch, and larger, as the desktop's own text is, where
+// the user asks for larger text (more dots per inch without scaling).
 QFont systemFont(int points, QFont::Weight weight = QFont::Normal);
 
-// The label style of the tab layouts: plain text, not editable, wrapping at word boundaries, at most `lines`
-// lines.
-QLabel* label(const QString& text, int points, QFont::Weight weight, Tone tone, int lines = 3);
+// The label style of the tab layouts: plain text, not editable, wrapping at word boundaries (a TextLabel). A
+// label is as tall as its lines at its width, however many the font needs: text is never cut.
+QLabel* label(const QString& text, int points, QFont::Weight weight, Tone tone);
 QLabel* heading(const QString& text);  // 13 points, semibold, primary
 QLabel* note(const QString& text);     // 11 points, regular, secondary
 
@@ -65,7 +65,9 @@ class Stack {
   int spacing_;
   std::optional<int> before_;  // the space above the next item; none above the first
 };
-// The tab's view: the page in a vertically scrolling area without border or background, as wide as it.
+// The tab's view: the page in a vertically scrolling area without border or background, as wide as it. Where
+// larger text makes a row wider than the tab (a row of buttons does not wrap), it scrolls sideways too rather
+// than cut the row.
 QScrollArea* scrollable(QWidget* page);
 
 }  // namespace dowsel::ui

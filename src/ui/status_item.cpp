@@ -60,7 +60,10 @@ QIcon glyph(const QString& title) {
     shape.fill(Qt::transparent);
     QPainter painter(&shape);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(systemFont(14 * scale));
+    // In pixels, whatever the desktop's text size: the image's size is fixed.
+    QFont font = systemFont(14);
+    font.setPixelSize(14 * scale);
+    painter.setFont(font);
     painter.setPen(Qt::black);
     painter.drawText(shape.rect(), Qt::AlignCenter, title);
     painter.end();

@@ -10,8 +10,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QSettings>
 #include <QStyleOptionViewItem>
 #include <QTabBar>
@@ -46,9 +44,7 @@ class SettingsWindowTest : public UiTest {
   }
 
   void open(const std::string& tab) {
-    delegate->showWindow(tab);
-    settle();
-    window = topLevel(QStringLiteral("settingsWindow"));
+    window = showSettingsWindow(tab);
     ASSERT_NE(window, nullptr);
   }
 
@@ -314,32 +310,6 @@ TEST_F(SettingsWindowTest, TheHelpChecksShowTheControllersChecks) {
   controller().refresh();
   EXPECT_FALSE(controller().checks()[1].holds);
   expectChecks();
-}
-
-// At the window's own size: every label holds all its lines, every control lies whole inside the tab, and
-// there is nothing to scroll.
-// The Help tab is at its tallest with every check red.
-TEST_F(SettingsWindowTest, TheGeneralAndHelpTabsFitTheWindowWhole) {
-  ASSERT_EQ(window->size(), QSize(580, 560 + child<QWidget>(QStringLiteral("mainMenu"))->height()));
-  desktop.setTrusted(false);
-  session.writeSettings({"live = false"});
-  desktop.setLoginItemStatus(platform::LoginItem::Status::requiresApproval);
-  for (const char* tab : {"general", "help"}) {
-    open(tab);
-    auto* scroll = qobject_cast<QScrollArea*>(child<QTabWidget>(QStringLiteral("tabs"))->currentWidget());
-    ASSERT_NE(scroll, nullptr) << tab;
-    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << tab;
-    const QRect visible = scroll->viewport()->rect();
-    for (auto* widget : scroll->widget()->findChildren<QWidget*>()) {
-      if (!widget->isVisible() || widget->parentWidget() != scroll->widget()) continue;
-      const QRect place(widget->mapTo(scroll->viewport(), QPoint(0, 0)), widget->size());
-      EXPECT_TRUE(visible.contains(place)) << tab << ": " << widget->metaObject()->className() << " at " << place.y()
-                                           << "+" << place.height() << " of " << visible.height();
-      if (auto* label = qobject_cast<QLabel*>(widget); label && label->wordWrap()) {
-        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << tab << ": " << label->text().toStdString();
-      }
-    }
-  }
 }
 
 TEST_F(SettingsWindowTest, TheAboutTabShowsTheControllersLines) {

@@ -30,6 +30,12 @@ QWidget* UiTest::topLevel(const QString& name) {
   return nullptr;
 }
 
+QWidget* UiTest::showSettingsWindow(const std::string& tab) {
+  delegate->showWindow(tab);
+  settle();
+  return topLevel(QStringLiteral("settingsWindow"));
+}
+
 std::string UiTest::stateFile() const { return desktop.homeDirectory() + "/Dowsel-state.ini"; }
 
 }  // namespace dowsel::simtest

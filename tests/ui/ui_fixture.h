@@ -24,6 +24,8 @@ class UiTest : public ::testing::Test {
   void settle();
   // The visible top-level widget with this object name, or null.
   static QWidget* topLevel(const QString& name);
+  // The settings window, shown at this tab as the delegate shows it; null if it did not appear.
+  QWidget* showSettingsWindow(const std::string& tab);
   std::string stateFile() const;
 
   SimSession session;

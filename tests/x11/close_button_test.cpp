@@ -163,11 +163,16 @@ TEST_F(X11CloseButtonTest, AfterAMoveAndAResizeTheButtonIsAtTheNewPlace) {
   TestClient app(session(), {.linger = true});
   xcb_window_t w = openFramed(app, WindowKind::normal, "x=100 y=100 w=300 h=200");
   auto before = *closeButton(w);
+  auto client = *x().clientGeometry(w);
   x().requestMoveResize(w, Rect{{500, 300}, {420, 260}});
   ASSERT_TRUE(x().waitUntil([&] { return x().clientGeometry(w) == Rect{{500, 300}, {420, 260}}; }, 2s));
   auto after = *closeButton(w);
   EXPECT_NE(after, before);
-  EXPECT_EQ(after.origin, (Point{500 + 420 + 1 - 17, 300 - 20 + 4}));
+  // As far from the client's top-right corner as before, however tall openbox draws the title (its font's).
+  EXPECT_EQ(after.origin, (Point{before.origin.x + (500 + 420) - (client.origin.x + client.size.width),
+                                 before.origin.y + 300 - client.origin.y}));
+  auto children = frameChildren(w);
+  EXPECT_NE(std::find(children.begin(), children.end(), after), children.end()) << "openbox's button went along";
 
   input().click(before.origin);  // where it was: the desktop now
   input().click(Point{after.origin.x + 6, after.origin.y + 6});

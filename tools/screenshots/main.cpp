@@ -1,7 +1,8 @@
 // Renders each tab of the settings window and the menu-bar item's open menu into PNG files, on a simulated
 // desktop where a few apps have run and Dowsel has decided about them, and the playground after a short
 // session of its own: the pictures in docs/screenshots.
-// Usage: QT_QPA_PLATFORM=offscreen dowsel-screenshots FOLDER
+// Usage: QT_QPA_PLATFORM=offscreen dowsel-screenshots FOLDER [SANS-SERIF FAMILY]
+// With a family, the pictures show it whatever the machine prefers.
 
 #include <QApplication>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QPixmap>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -17,6 +19,7 @@
 
 #include "core/config.h"
 #include "core/log.h"
+#include "fonts/font_config.h"
 #include "platform/posix/temporary_folder.h"
 #include "platform/sim/desktop.h"
 #include "shell/app_delegate.h"
@@ -135,11 +138,14 @@ bool playgroundPicture(const QDir& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication application(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s FOLDER [SANS-SERIF FAMILY]\n", argv[0]);
     return 2;
   }
+  // Fontconfig reads its file once, when the application first asks for a font.
+  const platform::posix::TemporaryFolder fonts("dowsel-screenshots-fonts");
+  if (argc == 3) setenv("FONTCONFIG_FILE", fonts::writeFontConfig(fonts.path(), argv[2]).c_str(), 1);
+  QApplication application(argc, argv);
   const QDir folder(QString::fromLocal8Bit(argv[1]));
 
   const platform::posix::TemporaryFolder home("dowsel-screenshots");
