@@ -61,15 +61,23 @@ class SoakStatusItem final : public StatusItemView {
 
 bool isArmed(const Config& config) { return config.live && (config.armAll || !config.armed.empty()); }
 
-// What is at the settings path, to tell whether anything wrote over it.
-std::string fileState(const std::string& path) {
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) return "a folder";
-  if (!fs::exists(path, ec)) return "nothing";
+std::string bytesOf(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream bytes;
   bytes << file.rdbuf();
-  return "bytes: " + bytes.str();
+  return bytes.str();
+}
+
+// What is where the settings go, to tell whether anything wrote over it.
+std::string settingsState() {
+  const fs::path path = Config::path();
+  std::error_code ec;
+  if (fs::is_regular_file(path.parent_path(), ec)) return "a file in the folder's place: " + bytesOf(path.parent_path());
+  std::string state;
+  if (fs::is_symlink(path, ec)) state = "a link to " + fs::read_symlink(path, ec).string() + ", then ";
+  if (fs::is_directory(path, ec)) return state + "a folder";
+  if (!fs::exists(path, ec)) return state + "nothing";
+  return state + "bytes: " + bytesOf(path);
 }
 
 // The enabled rows that do something, submenus included, except quitting.
@@ -228,8 +236,8 @@ std::string ShellSoak::step() {
   std::discrete_distribution<std::size_t> which(weights.begin(), weights.end());
 
   touched_ = Touched::nothing;
-  const std::string path = Config::path();
-  unreadableFile_ = Config::loadIfReadable() ? std::nullopt : std::optional<std::string>(fileState(path));
+  unreadableFile_ = Config::loadIfReadable() ? std::nullopt : std::optional<std::string>(settingsState());
+  linkedSettings_ = fs::is_symlink(Config::path());
   ++steps_;
   std::string done = (this->*choices[which(random_)].event)();
   // The soak's alert answers are guesses: one the next alert does not have is no fault of the program's.
@@ -380,30 +388,52 @@ std::string ShellSoak::reopen() {
 
 std::string ShellSoak::editSettingsByHand() {
   touched_ = Touched::settingsByHand;
-  const std::string path = Config::path();
+  const fs::path path = Config::path();
+  const fs::path dotfile = fs::path(home_.path()) / "dotfiles" / "dowsel.txt";
+  clearSettingsPath();
   std::error_code ec;
   const int kind = pick(100);
-  if (kind < 5) {
-    fs::remove_all(path, ec);
-    return "settings file removed";
-  }
-  if (kind < 9) {
-    fs::remove_all(path, ec);
+  if (kind < 4) return "settings file removed";
+  if (kind < 7) {
     fs::create_directories(path, ec);
     return "a folder where the settings file goes";
   }
-  if (kind < 14) {
+  if (kind < 9) {
+    std::ofstream(Config::directory(), std::ios::binary) << randomSettings();
+    return "a file where the settings folder goes";
+  }
+  if (kind < 15) {
+    // As a dotfile manager keeps it: the settings are a link to a file elsewhere, or to where one was.
+    fs::create_directories(dotfile.parent_path(), ec);
+    fs::create_directories(path.parent_path(), ec);
+    fs::create_symlink(chance(0.8) ? dotfile : path.parent_path() / "nowhere.txt", path, ec);
+    if (chance(0.05)) {
+      fs::remove(path, ec);
+      fs::create_symlink(path, path, ec);
+      return "the settings file a link to itself";
+    }
+    if (chance(0.9)) std::ofstream(dotfile, std::ios::binary | std::ios::trunc) << randomSettings();
+    return "the settings file a link to " + fs::read_symlink(path, ec).string();
+  }
+  if (kind < 20) {
     std::string bytes;
     for (int n = pick(400); n > 0; --n) bytes.push_back(static_cast<char>(pick(256)));
     writeSettingsFile(bytes);
     return "settings file of " + std::to_string(bytes.size()) + " random bytes";
   }
-  if (kind < 35) {
+  if (kind < 40) {
     writeSettingsFile(oddSettings());
     return "odd settings by hand";
   }
   writeSettingsFile(randomSettings());
   return "settings by hand";
+}
+
+// Whatever a hand edit left where the settings go: a file, a folder, a link, a file in the folder's place.
+void ShellSoak::clearSettingsPath() {
+  std::error_code ec;
+  if (!fs::is_directory(Config::directory(), ec)) fs::remove(Config::directory(), ec);
+  fs::remove_all(Config::path(), ec);
 }
 
 std::string ShellSoak::randomSettings() {
@@ -430,7 +460,7 @@ std::string ShellSoak::oddSettings() {
 void ShellSoak::writeSettingsFile(const std::string& bytes) {
   const fs::path path = Config::path();
   std::error_code ec;
-  fs::remove_all(path, ec);
+  clearSettingsPath();
   fs::create_directories(path.parent_path(), ec);
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file << bytes;
@@ -535,8 +565,10 @@ std::string ShellSoak::grantAccess() {
 std::string ShellSoak::deleteLog() {
   Log::shared().flush();  // lines logged before belong to the old file
   std::error_code ec;
-  fs::remove(Log::path(), ec);
-  return "log file deleted";
+  fs::remove_all(Log::path(), ec);
+  if (chance(0.7)) return "log file deleted";
+  fs::create_directory(Log::path(), ec);
+  return "a folder where the log file goes";
 }
 
 std::string ShellSoak::runSecondCopy() {
@@ -650,9 +682,13 @@ void ShellSoak::check() {
   mostActivity_ = std::max(mostActivity_, entries);
   EXPECT_LE(entries, activityLimit) << "activity entries";
 
-  const std::string path = Config::path();
-  if (unreadableFile_ && touched_ != Touched::settingsByHand) {
-    EXPECT_EQ(fileState(path), *unreadableFile_) << "a settings file the program cannot read was written over";
+  if (touched_ != Touched::settingsByHand) {
+    if (unreadableFile_) {
+      EXPECT_EQ(settingsState(), *unreadableFile_) << "a settings file the program cannot read was written over";
+    }
+    if (linkedSettings_) {
+      EXPECT_TRUE(fs::is_symlink(Config::path())) << "the link to the settings was replaced";
+    }
   }
 
   if (configPosts_ != configPostsChecked_ && touched_ != Touched::settingsByHand) {
@@ -744,10 +780,7 @@ void ShellSoak::finish() {
   desktop_->advanceBy(Duration::seconds(120));  // past every request, quit and verification left behind
   checkLogLines();
 
-  std::ifstream file(Log::path(), std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  EXPECT_EQ(malformedLogLines(splitLines(text.str())), std::vector<std::string>{}) << "lines of the log file";
+  EXPECT_EQ(malformedLogLines(splitLines(bytesOf(Log::path()))), std::vector<std::string>{}) << "lines of the log file";
 }
 
 std::string ShellSoak::summary() const {

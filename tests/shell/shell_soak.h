@@ -31,7 +31,8 @@ class ShellSoak {
   std::string step();
   // What must hold after every step: each line logged since the last check is well formed; the activity
   // list and the Activity tab stay within their bound and the tab shows the list; the Dock icon is there
-  // exactly while the settings window is open; a settings file the program cannot read is never written over;
+  // exactly while the settings window is open; a settings file the program cannot read is never written over and
+  // a link to the settings stays a link;
   // a control just used shows what the settings file holds; the icon follows the program's own changes; the
   // About tab's update button comes back once its check must have ended.
   void check();
@@ -86,6 +87,7 @@ class ShellSoak {
   std::string oddSettings();
   std::string replyBody();
   void writeSettingsFile(const std::string& bytes);
+  void clearSettingsPath();
 
   void checkLogLines();
   void checkWindow();
@@ -117,6 +119,7 @@ class ShellSoak {
   Touched touched_ = Touched::nothing;
   std::string touchedApp_;                    // the box's identifier, for Touched::appBox
   std::optional<std::string> unreadableFile_;  // before the step: what a file the program cannot read held
+  bool linkedSettings_ = false;               // before the step: the settings file was a link
   std::uint64_t configPosts_ = 0;
   std::uint64_t configPostsChecked_ = 0;
   std::optional<platform::NotificationCenter::Token> configObserver_;
