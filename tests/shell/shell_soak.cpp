@@ -443,7 +443,7 @@ std::string ShellSoak::randomSettings() {
   if (chance(0.7)) text += std::string("escape = ") + oneOf(std::array{"shift", "option", "none"}) + "\n";
   for (int n = pick(4); n > 0; --n) text += std::string("arm = ") + oneOf(identifiers) + "\n";
   for (int n = pick(3); n > 0; --n) text += std::string("exclude = ") + oneOf(identifiers) + "\n";
-  if (chance(0.2)) text.pop_back();  // no line feed at the end
+  if (!text.empty() && chance(0.2)) text.pop_back();  // no line feed at the end
   return text;
 }
 
@@ -464,7 +464,7 @@ void ShellSoak::writeSettingsFile(const std::string& bytes) {
   fs::create_directories(path.parent_path(), ec);
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file << bytes;
-  ASSERT_TRUE(file.flush()) << "could not write " << path;
+  ASSERT_TRUE(file.flush()) << "could not write " << path << " over " << settingsState();
 }
 
 std::string ShellSoak::changeServer() {

@@ -33,8 +33,9 @@ TEST_P(ShellSoakTest, RandomUseOfTheMenusWindowSettingsAndUpdatesLeavesNothingWr
   SCOPED_TRACE("seed " + std::to_string(GetParam()));
   ShellSoak soak(GetParam());
   for (int i = 0; i < steps && !HasFatalFailure(); ++i) {
+    SCOPED_TRACE("step " + std::to_string(i));
     const std::string done = soak.step();
-    SCOPED_TRACE("step " + std::to_string(i) + ": " + done);
+    SCOPED_TRACE(done);
     soak.check();
     if (HasFailure()) break;  // the first fault, with the step that showed it
   }
