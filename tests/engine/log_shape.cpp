@@ -54,18 +54,20 @@ bool breaksOrControls(std::uint32_t scalar) {
   return scalar < 0x20 || (scalar >= 0x7F && scalar <= 0x9F) || scalar == 0x2028 || scalar == 0x2029;
 }
 
-bool isOneLineOfText(std::string_view text) {
-  bool showsSomething = false;
+bool showsSomething(std::string_view text) { return text.find_first_not_of(' ') != std::string_view::npos; }
+
+bool isOneLineOfText(std::string_view text) { return isOneLine(text) && showsSomething(text); }
+
+}  // namespace
+
+bool isOneLine(std::string_view text) {
   while (!text.empty()) {
     const std::optional<Decoded> character = decode(text);
     if (!character || breaksOrControls(character->scalar)) return false;
-    showsSomething = showsSomething || character->scalar != ' ';
     text.remove_prefix(character->length);
   }
-  return showsSomething;
+  return true;
 }
-
-}  // namespace
 
 bool isWellFormedLogLine(const std::string& line) {
   const std::string_view text(line);

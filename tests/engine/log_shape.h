@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dowsel::simtest {
@@ -10,6 +11,10 @@ namespace dowsel::simtest {
 // one line for any reader: well-formed UTF-8 without control characters (C0, DEL, C1) or the line and
 // paragraph separators U+2028 and U+2029.
 bool isWellFormedLogLine(const std::string& line);
+
+// Whether a text reads as one line everywhere: well-formed UTF-8 without control characters or those separators.
+// The empty text is one.
+bool isOneLine(std::string_view text);
 
 // The lines that are not, for a readable failure message.
 std::vector<std::string> malformedLogLines(const std::vector<std::string>& lines);

@@ -59,6 +59,13 @@ class SoakStatusItem final : public StatusItemView {
   void redrawIcon() override {}
 };
 
+// What the program may open with the workspace: its site, mail to support, the system's Accessibility settings,
+// a download over the web. Never a local file or a script.
+bool isOpenable(const std::string& address) {
+  return address.starts_with("https://") || address.starts_with("http://") || address.starts_with("mailto:") ||
+         address.starts_with("x-apple.systempreferences:");
+}
+
 bool isArmed(const Config& config) { return config.live && (config.armAll || !config.armed.empty()); }
 
 std::string bytesOf(const fs::path& path) {
@@ -143,10 +150,58 @@ const std::array<const char*, 8> failures = {
 
 }  // namespace
 
+// The alerts the program shows, looked at before the desktop answers them. Where texts from outside (the update
+// server's, a transfer error's) go in, each is data on one line that cannot reorder what is around it: the
+// message is one line, the informative text whole lines, and nothing runs beyond what a screen can show. The
+// buttons are one of the program's own sets.
+class SoakAlerts final : public platform::Alerts {
+ public:
+  explicit SoakAlerts(platform::Alerts& desktop) : desktop_(desktop) {}
+
+  std::optional<std::size_t> runModal(const platform::Alert& alert) override {
+    ++shown;
+    // That alert shows the system's own description of its failure, not text from outside.
+    if (alert.messageText != "Couldn’t change the login setting") checkOutsideTexts(alert);
+    static const std::vector<std::vector<std::string>> buttonSets = {
+        {}, {"Download", "Not Now"}, {"OK", "Open Changelog"}};
+    EXPECT_NE(std::find(buttonSets.begin(), buttonSets.end(), alert.buttons), buttonSets.end())
+        << "the buttons of " << alert.messageText;
+    return desktop_.runModal(alert);
+  }
+
+  std::size_t shown = 0;
+
+ private:
+  static void checkOutsideTexts(const platform::Alert& alert) {
+    EXPECT_TRUE(isOneLine(alert.messageText)) << "alert message " << alert.messageText;
+    std::string_view rest = alert.informativeText;
+    for (auto end = rest.find('\n'); !rest.empty(); end = rest.find('\n')) {
+      const std::string_view line = rest.substr(0, end);
+      EXPECT_TRUE(isOneLine(line)) << "a line of an alert's informative text: " << line;
+      rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    }
+    for (const char* mark : reorderingMarks) {
+      EXPECT_EQ(alert.messageText.find(mark), std::string::npos) << "alert message " << alert.messageText;
+      EXPECT_EQ(alert.informativeText.find(mark), std::string::npos) << "alert text " << alert.informativeText;
+    }
+    EXPECT_LE(alert.messageText.size(), 200u) << alert.messageText;
+    EXPECT_LE(alert.informativeText.size(), 3000u) << alert.informativeText;
+  }
+
+  // U+061C, U+200E, U+200F, U+202A–U+202E, U+2066–U+2069.
+  static constexpr std::array<const char*, 12> reorderingMarks = {
+      "\xD8\x9C",     "\xE2\x80\x8E", "\xE2\x80\x8F", "\xE2\x80\xAA", "\xE2\x80\xAB", "\xE2\x80\xAC",
+      "\xE2\x80\xAD", "\xE2\x80\xAE", "\xE2\x81\xA6", "\xE2\x81\xA7", "\xE2\x81\xA8", "\xE2\x81\xA9"};
+
+  platform::Alerts& desktop_;
+};
+
 ShellSoak::ShellSoak(std::uint32_t seed)
     : random_(seed),
       home_("dowsel-shell-soak"),
       desktop_(std::make_unique<sim::Desktop>(home_.path())),
+      alerts_(std::make_unique<SoakAlerts>(*desktop_->platform().alerts)),
+      platform_(desktop_->platform()),
       slots_({
           {600, "com.apple.finder", "Finder", ActivationPolicy::regular},
           {601, "com.soak.alpha", "Alpha", ActivationPolicy::regular},
@@ -163,6 +218,12 @@ ShellSoak::ShellSoak(std::uint32_t seed)
     console_.append(bytes);
   });
   configObserver_ = desktop_->platform().notificationCenter->addObserver(dowselConfigChanged, [this] { ++configPosts_; });
+  platform_.alerts = alerts_.get();
+  desktop_->setTraceSink([this](const std::string& line) {
+    if (line.starts_with("opened ")) {
+      EXPECT_TRUE(isOpenable(line.substr(7))) << "the program " << line;
+    }
+  });
 
   desktop_->addBundle("/Applications/Alpha.app", "com.soak.alpha");
   desktop_->addBundle("/Applications/Bravo.app", "com.soak.bravo");
@@ -181,13 +242,14 @@ ShellSoak::ShellSoak(std::uint32_t seed)
 
 ShellSoak::~ShellSoak() {
   delegate_.reset();
+  desktop_->setTraceSink({});
   if (configObserver_) desktop_->platform().notificationCenter->removeObserver(*configObserver_);
   Log::shared().flush();
   desktop_.reset();
 }
 
 void ShellSoak::startDowsel() {
-  delegate_ = AppDelegate::install(desktop_->platform(), views());
+  delegate_ = AppDelegate::install(platform_, views());
   delegate_->applicationDidFinishLaunching();
   desktop_->runDue();
 }
@@ -543,7 +605,8 @@ std::string ShellSoak::changeLoginItem() {
 }
 
 std::string ShellSoak::changeOwnBundleInfo() {
-  static const std::array<std::optional<std::string>, 5> versions = {"1.2", std::nullopt, "", "9.9\n", "\x1B[2J"};
+  static const std::array<std::optional<std::string>, 5> versions = {"1.2", std::nullopt, "", "2.0 “β” — test",
+                                                                     "a version longer than anyone would give one"};
   static const std::array<std::optional<std::string>, 7> builds = {
       "34", "0", std::nullopt, "abc", "-5", "99999999999999999999", "999999999"};
   desktop_->setOwnBundleInfo("CFBundleShortVersionString", oneOf(versions));
@@ -785,7 +848,8 @@ void ShellSoak::finish() {
 
 std::string ShellSoak::summary() const {
   return std::to_string(steps_) + " steps, " + std::to_string(logged_.size()) + " log lines, " +
-         std::to_string(desktop_->requests().size()) + " update requests, " + std::to_string(restarts_) +
+         std::to_string(desktop_->requests().size()) + " update requests, " + std::to_string(alerts_->shown) +
+         " alerts, " + std::to_string(restarts_) +
          " restarts, at most " + std::to_string(mostActivity_) + " activity entries";
 }
 

@@ -14,6 +14,8 @@
 
 namespace dowsel::simtest {
 
+class SoakAlerts;
+
 // A long random session of the program's shell from one seed, on a simulated desktop in virtual time: the
 // menu-bar menu and the main menu chosen at random, the settings window opened, switched between tabs, used
 // through its controls and closed, the settings file written by hand (broken and odd content included), update
@@ -31,10 +33,11 @@ class ShellSoak {
   std::string step();
   // What must hold after every step: each line logged since the last check is well formed; the activity
   // list and the Activity tab stay within their bound and the tab shows the list; the Dock icon is there
-  // exactly while the settings window is open; a settings file the program cannot read is never written over and
-  // a link to the settings stays a link;
-  // a control just used shows what the settings file holds; the icon follows the program's own changes; the
-  // About tab's update button comes back once its check must have ended.
+  // exactly while the settings window is open; a settings file the program cannot read is never written over,
+  // and a link to the settings stays a link; a control just used shows what the settings file holds; the icon
+  // follows the program's own changes; the About tab's update button comes back once its check must have
+  // ended. Within steps, every alert shows outside texts as data, and nothing opened is a local file or a
+  // script.
   void check();
   // Dowsel quits and the clock runs past everything it left queued; then the log file holds only well-formed
   // lines.
@@ -107,6 +110,8 @@ class ShellSoak {
   std::mt19937 random_;
   platform::posix::TemporaryFolder home_;
   std::unique_ptr<platform::sim::Desktop> desktop_;
+  std::unique_ptr<SoakAlerts> alerts_;
+  platform::Platform platform_;  // the desktop's, with alerts_ in front of its alerts
   std::unique_ptr<AppDelegate> delegate_;
   std::vector<Slot> slots_;
   std::vector<std::string> open_;  // ids that may still be open
