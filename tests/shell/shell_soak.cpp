@@ -16,6 +16,7 @@
 #include "core/log.h"
 #include "log_lines.h"
 #include "log_shape.h"
+#include "shell/update_reply.h"
 
 namespace dowsel::simtest {
 namespace {
@@ -543,6 +544,11 @@ std::string ShellSoak::changeServer() {
 
 // A reply as the update server might send it, right or wrong in every part.
 std::string ShellSoak::replyBody() {
+  if (chance(0.02)) {
+    // At the most the transport reads, and one byte beyond.
+    const std::string reply = R"({"version": "9.9", "build": 999999999, "url": "https://dowsel.app/download"})";
+    return reply + std::string(maximumReplyBytes - reply.size() + (chance(0.5) ? 1 : 0), ' ');
+  }
   if (chance(0.1)) {
     static const std::array<std::string, 9> broken = {
         "", "null", "[]", "{", "{\"version\":", "<html>Bad gateway</html>", std::string(300, '['),
