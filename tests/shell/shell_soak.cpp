@@ -219,6 +219,7 @@ ShellSoak::ShellSoak(std::uint32_t seed)
     console_.append(bytes);
   });
   configObserver_ = desktop_->platform().notificationCenter->addObserver(dowselConfigChanged, [this] { ++configPosts_; });
+  activityObserver_ = desktop_->platform().notificationCenter->addObserver(Activity::changed, [this] { ++decisions_; });
   platform_.alerts = alerts_.get();
   desktop_->setTraceSink([this](const std::string& line) {
     if (line.starts_with("opened ")) {
@@ -245,6 +246,7 @@ ShellSoak::~ShellSoak() {
   delegate_.reset();
   desktop_->setTraceSink({});
   if (configObserver_) desktop_->platform().notificationCenter->removeObserver(*configObserver_);
+  if (activityObserver_) desktop_->platform().notificationCenter->removeObserver(*activityObserver_);
   Log::shared().flush();
   desktop_.reset();
 }
@@ -501,10 +503,12 @@ void ShellSoak::clearSettingsPath() {
 
 std::string ShellSoak::randomSettings() {
   std::string text = chance(0.5) ? "# edited by hand\n" : "";
-  if (chance(0.9)) text += chance(0.75) ? "live = true\n" : "live = false\n";
+  if (chance(0.9)) text += chance(0.8) ? "live = true\n" : "live = false\n";
   if (chance(0.8)) text += chance(0.5) ? "mode = last-window\n" : "mode = red-dot\n";
   if (chance(0.7)) text += std::string("escape = ") + oneOf(std::array{"shift", "option", "none"}) + "\n";
-  for (int n = pick(4); n > 0; --n) text += std::string("arm = ") + oneOf(identifiers) + "\n";
+  // Most people keep the template's arming of every app.
+  if (chance(0.6)) text += "arm = *\n";
+  for (int n = pick(3); n > 0; --n) text += std::string("arm = ") + oneOf(identifiers) + "\n";
   for (int n = pick(3); n > 0; --n) text += std::string("exclude = ") + oneOf(identifiers) + "\n";
   if (!text.empty() && chance(0.2)) text.pop_back();  // no line feed at the end
   return text;
@@ -750,6 +754,7 @@ void ShellSoak::check() {
   const std::size_t entries = Activity::shared().entries().size();
   mostActivity_ = std::max(mostActivity_, entries);
   EXPECT_LE(entries, activityLimit) << "activity entries";
+  checkDecisions();
 
   if (touched_ != Touched::settingsByHand) {
     if (unreadableFile_) {
@@ -771,6 +776,33 @@ void ShellSoak::check() {
     lastRequestAt_ = seconds();
   }
   checkWindow();
+}
+
+// The settings change only at the start of a step, so every decision taken since the last check saw the file as
+// it is now: whatever the program's own controls or a hand edit put there decides.
+void ShellSoak::checkDecisions() {
+  const std::vector<Activity::Entry>& entries = Activity::shared().entries();
+  const std::size_t fresh = std::min<std::size_t>(decisions_ - decisionsChecked_, entries.size());
+  decisionsChecked_ = decisions_;
+  const Config config = Config::load();
+  for (std::size_t i = 0; i < fresh; ++i) {
+    const Activity::Entry& entry = entries[i];
+    if (entry.quit) {
+      EXPECT_TRUE(config.live && config.mayQuit(entry.bundleID) && !neverQuitBundleIDs().contains(entry.bundleID))
+          << entry.app << " was quit under settings that keep it: " << config.summary();
+    }
+    if (entry.outcome == "paused — would have quit") {
+      EXPECT_FALSE(config.live) << entry.app << " was kept as paused under " << config.summary();
+    }
+    if (entry.outcome == "excluded — kept running") {
+      EXPECT_TRUE(config.live && config.excluded.contains(entry.bundleID))
+          << entry.app << " was kept as excluded under " << config.summary();
+    }
+    if (entry.outcome == "not armed") {
+      EXPECT_TRUE(config.live && !config.excluded.contains(entry.bundleID) && !config.mayQuit(entry.bundleID))
+          << entry.app << " was kept as not armed under " << config.summary();
+    }
+  }
 }
 
 void ShellSoak::checkLogLines() {

@@ -32,12 +32,12 @@ class ShellSoak {
   // Makes one random thing happen and lets some time pass; says what it did.
   std::string step();
   // What must hold after every step: each line logged since the last check is well formed; the activity
-  // list and the Activity tab stay within their bound and the tab shows the list; the Dock icon is there
-  // exactly while the settings window is open; a settings file the program cannot read is never written over,
-  // and a link to the settings stays a link; a control just used shows what the settings file holds; the icon
-  // follows the program's own changes; the About tab's update button comes back once its check must have
-  // ended. Within steps, every alert shows outside texts as data, and nothing opened is a local file or a
-  // script.
+  // list and the Activity tab stay within their bound and the tab shows the list; each decision follows the
+  // settings file, whoever last wrote it; the Dock icon is there exactly while the settings window is open; a
+  // settings file the program cannot read is never written over, and a link to the settings stays a link; a
+  // control just used shows what the settings file holds; the icon follows the program's own changes; the
+  // About tab's update button comes back once its check must have ended. Within steps, every alert shows
+  // outside texts as data, and nothing opened is a local file or a script.
   void check();
   // Dowsel quits and the clock runs past everything it left queued; then the log file holds only well-formed
   // lines.
@@ -93,6 +93,7 @@ class ShellSoak {
   void clearSettingsPath();
 
   void checkLogLines();
+  void checkDecisions();
   void checkWindow();
   void checkTouchedControl(const MainWindowController& window);
 
@@ -128,6 +129,9 @@ class ShellSoak {
   std::uint64_t configPosts_ = 0;
   std::uint64_t configPostsChecked_ = 0;
   std::optional<platform::NotificationCenter::Token> configObserver_;
+  std::uint64_t decisions_ = 0;
+  std::uint64_t decisionsChecked_ = 0;
+  std::optional<platform::NotificationCenter::Token> activityObserver_;
   std::size_t requestsSeen_ = 0;
   double lastRequestAt_ = -1e9;
 
