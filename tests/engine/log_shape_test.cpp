@@ -35,7 +35,7 @@ TEST(LogShapeTest, TellsTheLinesTheLogWritesFromBrokenOnes) {
       {"a NUL", std::string("09:00:00.000  a\0b", 17), false},
       {"DEL", "09:00:00.000  a\x7F", false},
       {"a C1 control", "09:00:00.000  a\xC2\x85", false},
-      {"a line separator", "09:00:00.000  a\xE2\x80\xA8" "b", false},
+      {"a line separator", "09:00:00.000  a\u2028b", false},
       {"a paragraph separator", "              a\xE2\x80\xA9", false},
       {"a stray byte", "09:00:00.000  not UTF-8 \xFF", false},
       {"a sequence cut short", "09:00:00.000  cut \xE2\x80", false},

@@ -47,9 +47,9 @@ class SoakWindow final : public SettingsWindowView {
                 general.escapeItem < static_cast<int>(MainWindowController::escapeItems().size()))
         << "escape item " << general.escapeItem;
     const auto& tabs = MainWindowController::tabs();
-    EXPECT_TRUE(std::any_of(tabs.begin(), tabs.end(), [&](const auto& tab) {
-      return tab.identifier == controller_.selectedTab();
-    })) << "selected tab " << controller_.selectedTab();
+    EXPECT_TRUE(std::any_of(tabs.begin(), tabs.end(),
+                            [&](const auto& tab) { return tab.identifier == controller_.selectedTab(); }))
+        << "selected tab " << controller_.selectedTab();
   }
 
   const MainWindowController& controller_;
@@ -80,7 +80,8 @@ std::string bytesOf(const fs::path& path) {
 std::string settingsState() {
   const fs::path path = Config::path();
   std::error_code ec;
-  if (fs::is_regular_file(path.parent_path(), ec)) return "a file in the folder's place: " + bytesOf(path.parent_path());
+  if (fs::is_regular_file(path.parent_path(), ec))
+    return "a file in the folder's place: " + bytesOf(path.parent_path());
   std::string state;
   if (fs::is_symlink(path, ec)) state = "a link to " + fs::read_symlink(path, ec).string() + ", then ";
   if (fs::is_directory(path, ec)) return state + "a folder";
@@ -218,7 +219,8 @@ ShellSoak::ShellSoak(std::uint32_t seed)
     std::lock_guard lock(consoleMutex_);
     console_.append(bytes);
   });
-  configObserver_ = desktop_->platform().notificationCenter->addObserver(dowselConfigChanged, [this] { ++configPosts_; });
+  configObserver_ =
+      desktop_->platform().notificationCenter->addObserver(dowselConfigChanged, [this] { ++configPosts_; });
   activityObserver_ = desktop_->platform().notificationCenter->addObserver(Activity::changed, [this] { ++decisions_; });
   platform_.alerts = alerts_.get();
   desktop_->setTraceSink([this](const std::string& line) {
@@ -258,12 +260,11 @@ void ShellSoak::startDowsel() {
 }
 
 Views ShellSoak::views() {
-  return Views{[](MainWindowController& controller) -> std::unique_ptr<SettingsWindowView> {
-                 return std::make_unique<SoakWindow>(controller);
-               },
-               [](StatusItemController&) -> std::unique_ptr<StatusItemView> {
-                 return std::make_unique<SoakStatusItem>();
-               }};
+  return Views{
+      [](MainWindowController& controller) -> std::unique_ptr<SettingsWindowView> {
+        return std::make_unique<SoakWindow>(controller);
+      },
+      [](StatusItemController&) -> std::unique_ptr<StatusItemView> { return std::make_unique<SoakStatusItem>(); }};
 }
 
 std::string ShellSoak::step() {
@@ -333,9 +334,8 @@ std::string ShellSoak::chooseMenuRow() {
 std::string ShellSoak::chooseMainMenuItem() {
   std::vector<MainMenu::Item> items;
   for (const MainMenu::Menu& menu : delegate_->mainMenu().menus) {
-    std::copy_if(menu.items.begin(), menu.items.end(), std::back_inserter(items), [](const MainMenu::Item& item) {
-      return !item.isSeparator() && item.action != "terminate:";
-    });
+    std::copy_if(menu.items.begin(), menu.items.end(), std::back_inserter(items),
+                 [](const MainMenu::Item& item) { return !item.isSeparator() && item.action != "terminate:"; });
   }
   if (items.empty()) return wait();
   const MainMenu::Item item = oneOf(items);
@@ -400,8 +400,8 @@ std::string ShellSoak::useGeneralTab(MainWindowController& window) {
 std::string ShellSoak::useAppsTab(MainWindowController& window) {
   if (chance(0.3)) {
     static const std::array<const char*, 7> paths = {
-        "/Applications/Alpha.app", "/Applications/Bravo.app",  "/Applications/Gone.app", "/Applications/Esc\x1B.app",
-        "/Applications/Nameless.app", "/Applications/Hash.app", "/Applications/Break.app"};
+        "/Applications/Alpha.app",    "/Applications/Bravo.app", "/Applications/Gone.app", "/Applications/Esc\x1B.app",
+        "/Applications/Nameless.app", "/Applications/Hash.app",  "/Applications/Break.app"};
     std::optional<std::vector<std::string>> chosen;
     if (chance(0.8)) {
       chosen.emplace();
@@ -520,7 +520,8 @@ std::string ShellSoak::oddSettings() {
     text += oneOf(oddLines);
     text += chance(0.2) ? "\r\n" : "\n";
   }
-  if (chance(0.1)) text += "exclude = com.soak." + std::string(static_cast<std::size_t>(1000 + pick(20000)), 'x') + "\n";
+  if (chance(0.1))
+    text += "exclude = com.soak." + std::string(static_cast<std::size_t>(1000 + pick(20000)), 'x') + "\n";
   return text;
 }
 
@@ -554,19 +555,32 @@ std::string ShellSoak::replyBody() {
     return reply + std::string(maximumReplyBytes - reply.size() + (chance(0.5) ? 1 : 0), ' ');
   }
   if (chance(0.1)) {
-    static const std::array<std::string, 9> broken = {
-        "", "null", "[]", "{", "{\"version\":", "<html>Bad gateway</html>", std::string(300, '['),
-        std::string(5000, '[') + std::string(5000, ']'), "{\"version\":\"1\",\"build\":1,\"url\":\"https://x\"}garbage"};
+    static const std::array<std::string, 9> broken = {"",
+                                                      "null",
+                                                      "[]",
+                                                      "{",
+                                                      "{\"version\":",
+                                                      "<html>Bad gateway</html>",
+                                                      std::string(300, '['),
+                                                      std::string(5000, '[') + std::string(5000, ']'),
+                                                      "{\"version\":\"1\",\"build\":1,\"url\":\"https://x\"}garbage"};
     return oneOf(broken);
   }
   static const std::array<const char*, 8> versions = {
-      "\"9.9\"", "\"\"", "\"1.0 \\u001B[31mred\"", "\"two\\nlines\"", "\"\\ud800\"", "\"\\u202Eevil\"", "9.9",
+      "\"9.9\"",
+      "\"\"",
+      "\"1.0 \\u001B[31mred\"",
+      "\"two\\nlines\"",
+      "\"\\ud800\"",
+      "\"\\u202Eevil\"",
+      "9.9",
       "\"a version far too long to show in any alert, however wide the screen or small the type, and then some more\""};
   static const std::array<const char*, 9> builds = {
       "1", "0", "-1", "999999999", "9223372036854775807", "9223372036854775808", "\"5\"", "2.0", "1e3"};
-  static const std::array<const char*, 7> urls = {
-      "\"https://dowsel.app/download\"", "\"http://dowsel.app/d\"", "\"file:///etc/passwd\"", "\"javascript:alert(1)\"",
-      "\"https://exa mple.com\"", "\"\"", "\"https://dowsel.app/\\u0000\\n\""};
+  static const std::array<const char*, 7> urls = {"\"https://dowsel.app/download\"",  "\"http://dowsel.app/d\"",
+                                                  "\"file:///etc/passwd\"",           "\"javascript:alert(1)\"",
+                                                  "\"https://exa mple.com\"",         "\"\"",
+                                                  "\"https://dowsel.app/\\u0000\\n\""};
   static const std::array<const char*, 8> notes = {
       "[]",
       "[\"Faster.\", \"Fewer bugs.\"]",
@@ -608,8 +622,8 @@ std::string ShellSoak::changeLoginItem() {
         oneOf(std::array{Status::notRegistered, Status::enabled, Status::requiresApproval, Status::notFound}));
     return "login item status changed";
   }
-  static const std::array<std::optional<std::string>, 4> descriptions = {
-      std::nullopt, "Operation not permitted", "two\nlines \x1B[0m", "\xFF\xFE not UTF-8"};
+  static const std::array<std::optional<std::string>, 4> descriptions = {std::nullopt, "Operation not permitted",
+                                                                         "two\nlines \x1B[0m", "\xFF\xFE not UTF-8"};
   desktop_->setLoginItemFailure(oneOf(descriptions));
   return "login item failure changed";
 }
@@ -645,9 +659,8 @@ std::string ShellSoak::deleteLog() {
 }
 
 std::string ShellSoak::runSecondCopy() {
-  desktop_->runSecondCopy([](const platform::Platform& platform) {
-    AppDelegate::install(platform, {})->applicationDidFinishLaunching();
-  });
+  desktop_->runSecondCopy(
+      [](const platform::Platform& platform) { AppDelegate::install(platform, {})->applicationDidFinishLaunching(); });
   return "a second copy started";
 }
 
@@ -856,8 +869,8 @@ void ShellSoak::checkTouchedControl(const MainWindowController& window) {
           << "the escape pop-up";
       break;
     case Touched::loginCheckbox:
-      EXPECT_EQ(general.loginItemTicked, login == platform::LoginItem::Status::enabled ||
-                                             login == platform::LoginItem::Status::requiresApproval)
+      EXPECT_EQ(general.loginItemTicked,
+                login == platform::LoginItem::Status::enabled || login == platform::LoginItem::Status::requiresApproval)
           << "the login checkbox";
       break;
     case Touched::appBox: {
@@ -887,8 +900,8 @@ void ShellSoak::finish() {
 std::string ShellSoak::summary() const {
   return std::to_string(steps_) + " steps, " + std::to_string(logged_.size()) + " log lines, " +
          std::to_string(desktop_->requests().size()) + " update requests, " + std::to_string(alerts_->shown) +
-         " alerts, " + std::to_string(restarts_) +
-         " restarts, at most " + std::to_string(mostActivity_) + " activity entries";
+         " alerts, " + std::to_string(restarts_) + " restarts, at most " + std::to_string(mostActivity_) +
+         " activity entries";
 }
 
 // --- Helpers -----------------------------------------------------------------------------------------------------

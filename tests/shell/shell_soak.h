@@ -123,9 +123,9 @@ class ShellSoak {
   std::vector<std::string> logged_;
 
   Touched touched_ = Touched::nothing;
-  std::string touchedApp_;                    // the box's identifier, for Touched::appBox
+  std::string touchedApp_;                     // the box's identifier, for Touched::appBox
   std::optional<std::string> unreadableFile_;  // before the step: what a file the program cannot read held
-  bool linkedSettings_ = false;               // before the step: the settings file was a link
+  bool linkedSettings_ = false;                // before the step: the settings file was a link
   std::uint64_t configPosts_ = 0;
   std::uint64_t configPostsChecked_ = 0;
   std::optional<platform::NotificationCenter::Token> configObserver_;

@@ -1,3 +1,5 @@
+#include "shell_soak.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -5,8 +7,6 @@
 #include <iostream>
 #include <string>
 #include <vector>
-
-#include "shell_soak.h"
 
 namespace dowsel::simtest {
 namespace {
