@@ -21,6 +21,10 @@ namespace {
 // How long after asking an application's windows to close it is still asked to quit once they have gone.
 const Duration closingWait = Duration::seconds(20.0);
 
+// How long after a press on its close button a window's withdrawal is still that close (an app that closes by
+// hiding), and after its app withdrew it, its destruction still the close that began with the withdrawal.
+const Duration closeFollowUp = Duration::seconds(2.0);
+
 int pidfdOpen(ProcessId pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
 // Only the user's own processes are ever applications: another user's cannot be ours to quit.
@@ -66,21 +70,6 @@ bool X11Desktop::setUp(std::string& problem) {
     return false;
   }
   xcb_connection_t* c = connection_->xcb();
-  frameStyle_ = frameStyleFor(connection_->wmName());
-
-  // The window manager's own process is the desktop, not an application.
-  if (connection_->hasXRes()) {
-    const xcb_res_client_id_spec_t spec{connection_->wmCheckWindow(), XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    const auto cookie = xcb_res_query_client_ids(c, 1, &spec);
-    connection_->counted();
-    const Owned<xcb_res_query_client_ids_reply_t> reply{xcb_res_query_client_ids_reply(c, cookie, nullptr)};
-    if (reply.reply != nullptr) {
-      for (auto it = xcb_res_query_client_ids_ids_iterator(reply.reply); it.rem > 0;
-           xcb_res_client_id_value_next(&it)) {
-        if (it.data->length == 4) wmPID_ = static_cast<ProcessId>(*xcb_res_client_id_value_value(it.data));
-      }
-    }
-  }
 
   struct {
     xcb_input_event_mask_t head;
@@ -98,15 +87,33 @@ bool X11Desktop::setUp(std::string& problem) {
   windowServer_ = std::make_unique<X11WindowServer>(*this);
   runLoop_ = std::make_unique<X11RunLoop>();
 
-  // What runs already was not launched now: nothing is told.
+  // What runs already was not launched now: nothing is told. An application not yet regular is told when it is.
   const MirrorChanges initial = mirror_.start();
+  managerChanged();
   for (const WindowId id : initial.added) {
     if (const ManagedWindow* window = mirror_.find(id)) track(*window);
   }
   launched_.clear();
-  for (auto& [pid, app] : apps_) app.announced = !app.desktop;
+  for (auto& [pid, app] : apps_) app.announced = app.regular && !app.desktop;
   xcb_flush(c);
   return !connection_->broken();
+}
+
+void X11Desktop::managerChanged() {
+  frameStyle_ = frameStyleFor(connection_->wmName());
+  // The window manager's own process is the desktop, not an application.
+  wmPID_ = 0;
+  const WindowId check = connection_->wmCheckWindow();
+  if (check == 0 || !connection_->hasXRes()) return;
+  xcb_connection_t* c = connection_->xcb();
+  const xcb_res_client_id_spec_t spec{check, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+  const auto cookie = xcb_res_query_client_ids(c, 1, &spec);
+  connection_->counted();
+  const Owned<xcb_res_query_client_ids_reply_t> reply{xcb_res_query_client_ids_reply(c, cookie, nullptr)};
+  if (reply.reply == nullptr) return;
+  for (auto it = xcb_res_query_client_ids_ids_iterator(reply.reply); it.rem > 0; xcb_res_client_id_value_next(&it)) {
+    if (it.data->length == 4) wmPID_ = static_cast<ProcessId>(*xcb_res_client_id_value_value(it.data));
+  }
 }
 
 void X11Desktop::attach(const Clock& clock, RunLoop& timers) {
@@ -191,7 +198,9 @@ void X11Desktop::track(const ManagedWindow& window) {
   AppRecord& app = found->second;
   if (drawsDesktop) app.desktop = true;
   if (normal) app.regular = true;
-  if (!app.announced && !app.desktop) {
+  // Told once, when it becomes an application the user works in: one that opens with a dialog is told at its
+  // first normal window.
+  if (!app.announced && !app.desktop && app.regular) {
     app.announced = true;
     launched_.push_back(pid);
   }
@@ -201,10 +210,51 @@ void X11Desktop::post(ObjectKey registeredOn, std::string name, ObjectKey about)
   notifications_.push_back({registeredOn, std::move(name), about});
 }
 
+void X11Desktop::postClosed(WindowId window) {
+  const ObjectKey key{ObjectKind::window, window};
+  post(key, "AXUIElementDestroyed", key);
+}
+
+bool X11Desktop::closePressedOn(WindowId window) const {
+  return closePress_ && closePress_->window == window && clock_ != nullptr &&
+         clock_->uptime() <= closePress_->at + closeFollowUp;
+}
+
 void X11Desktop::applyChanges(const MirrorChanges& changes) {
+  if (changes.managerChanged) managerChanged();
+  // Without a window manager windows leave and come for no act of the user's: nothing is decided.
+  const bool managed = windowManagerRuns();
+  bool gone = false;
   for (const ManagedWindow& window : changes.removed) {
-    const ObjectKey key{ObjectKind::window, window.id};
-    post(key, "AXUIElementDestroyed", key);
+    const auto withdrawn = withdrawnAt_.find(window.id);
+    // A window destroyed long after its app hid it was closed by nobody: it had already left the screen.
+    const bool hiddenLongAgo = !window.listed && (withdrawn == withdrawnAt_.end() || clock_ == nullptr ||
+                                                  clock_->uptime() > withdrawn->second + closeFollowUp);
+    if (withdrawn != withdrawnAt_.end()) withdrawnAt_.erase(withdrawn);
+    if (!managed || hiddenLongAgo) continue;
+    postClosed(window.id);
+    gone = true;
+  }
+  for (const Withdrawal& withdrawal : changes.withdrawn) {
+    if (!managed || !withdrawal.unmapped) continue;
+    gone = true;
+    // An app that closes by hiding: the user's press on the close button is what closed it.
+    if (closePressedOn(withdrawal.window)) {
+      mirror_.forget(withdrawal.window);
+      postClosed(withdrawal.window);
+    } else if (clock_ != nullptr) {
+      withdrawnAt_[withdrawal.window] = clock_->uptime();
+    }
+  }
+  for (const WindowId id : changes.returned) {
+    withdrawnAt_.erase(id);
+    const ManagedWindow* window = mirror_.find(id);
+    if (window == nullptr) continue;
+    track(*window);
+    // The same window as before, at its frame of now.
+    const ObjectKey key{ObjectKind::window, id};
+    post(key, "AXWindowMoved", key);
+    post(key, "AXWindowResized", key);
   }
   for (const WindowId id : changes.added) {
     const ManagedWindow* window = mirror_.find(id);
@@ -214,7 +264,7 @@ void X11Desktop::applyChanges(const MirrorChanges& changes) {
   }
   for (const WindowChange& change : changes.changed) {
     const ManagedWindow* window = mirror_.find(change.window);
-    if (window == nullptr) continue;
+    if (window == nullptr || !window->listed) continue;
     const ObjectKey key{ObjectKind::window, change.window};
     if (any(change.change, Change::kind)) track(*window);
     if (any(change.change, Change::moved)) post(key, "AXWindowMoved", key);
@@ -227,8 +277,8 @@ void X11Desktop::applyChanges(const MirrorChanges& changes) {
       post({ObjectKind::application, active->pid()}, "AXFocusedWindowChanged", {ObjectKind::window, active->id});
     }
   }
-  // An application asked to close its windows is asked to quit once they have all gone.
-  if (!changes.removed.empty() && clock_ != nullptr) {
+  // An application asked to close its windows is asked to quit once they have all gone (or hidden).
+  if (gone && clock_ != nullptr) {
     for (auto& [pid, app] : apps_) {
       if (!app.closingUntil || !windowsOf(pid).empty()) continue;
       const bool inTime = clock_->uptime() <= *app.closingUntil;
@@ -281,8 +331,36 @@ void X11Desktop::press() {
   // The root's child under the pointer is a frame, or a window the manager did not frame.
   std::optional<WindowID> pressedOn;
   if (const ManagedWindow* window = mirror_.findByFrame(reply.reply->child)) pressedOn = window->id;
+  noteClosePress(at);
   events_->tell(Event{modifierFlagsOf(mask), Point{at.x, screenHeight - at.y}, pressedOn});
   pressPosition_.reset();
+}
+
+void X11Desktop::noteClosePress(Point at) {
+  if (clock_ == nullptr) return;
+  const Instant now = clock_->uptime();
+  const auto onButton = [&](const ManagedWindow& window) {
+    const std::optional<Rect> button = closeButtonOf(window);
+    return button && button->contains(at);
+  };
+  // The window manager may have closed the window and its app withdrawn it before the press is taken in: the press
+  // came first, and its close is what the app did.
+  for (const auto& [id, withdrawn] : withdrawnAt_) {
+    const ManagedWindow* window = mirror_.find(id);
+    if (window == nullptr || now > withdrawn + closeFollowUp || !onButton(*window)) continue;
+    const WindowId closed = id;
+    withdrawnAt_.erase(closed);
+    mirror_.forget(closed);
+    postClosed(closed);
+    return;
+  }
+  const std::vector<WindowId>& stacking = mirror_.stacking();
+  for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
+    const ManagedWindow* window = mirror_.find(*it);
+    if (window == nullptr || !window->frameRect.contains(at)) continue;
+    if (onButton(*window)) closePress_ = ClosePress{window->id, now};
+    return;
+  }
 }
 
 void X11Desktop::dispatch() {

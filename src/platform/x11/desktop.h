@@ -70,6 +70,8 @@ class X11Desktop {
 
   // What the tests and benchmarks look at.
   const WindowMirror& mirror() const { return mirror_; }
+  // Whether an EWMH window manager runs, as last seen: without one nothing is decided.
+  bool windowManagerRuns() const { return connection_->wmCheckWindow() != 0; }
   std::uint64_t requestsSent() const { return connection_->requestsSent(); }
   const std::map<ProcessId, AppRecord>& applications() const { return apps_; }
 
@@ -98,11 +100,16 @@ class X11Desktop {
 
   explicit X11Desktop(Options options, std::unique_ptr<Connection> connection);
   bool setUp(std::string& problem);
+  void managerChanged();
   void applyChanges(const MirrorChanges& changes);
   void track(const ManagedWindow& window);
   void processExited(int pidfd);
   void deliver();
   void press();
+  // Notes a press on the close button of the window in front there, as the window manager draws it.
+  void noteClosePress(Point at);
+  bool closePressedOn(WindowId window) const;
+  void postClosed(WindowId window);
   bool quitWithoutWindows(AppRecord& app);
   void post(ObjectKey registeredOn, std::string name, ObjectKey about);
 
@@ -119,6 +126,12 @@ class X11Desktop {
   std::vector<Notification> notifications_;
   std::vector<std::weak_ptr<ObserverCore>> observers_;
   std::optional<Point> pressPosition_;
+  struct ClosePress {
+    WindowId window = 0;
+    Instant at;
+  };
+  std::optional<ClosePress> closePress_;     // the last press on a close button
+  std::map<WindowId, Instant> withdrawnAt_;  // windows their apps hid, and when
   ModifierKeys modifierKeys_;
   bool keyboardRemapped_ = false;
   int epoll_ = -1;

@@ -34,6 +34,9 @@ struct ManagedWindow {
   WindowId transientFor = 0;
   std::string gtkApplicationId;
   bool undecorated = false;  // _MOTIF_WM_HINTS asked for no decorations
+  // In _NET_CLIENT_LIST. A window that left it but still exists is kept: hidden by its app, or orphaned by a window
+  // manager that went, it is the same window when it is listed again.
+  bool listed = true;
 
   const std::string& title() const { return hasNetName ? netName : legacyName; }
   ProcessId pid() const { return clientPid > 0 ? clientPid : netPid.value_or(0); }
@@ -63,20 +66,31 @@ struct WindowChange {
   Change change = Change::none;
 };
 
+// A listed window that left the client list and still exists.
+struct Withdrawal {
+  WindowId window = 0;
+  bool unmapped = false;  // its app took it off the screen; a window the manager let go of stays mapped
+};
+
 // What one refresh of the mirror found.
 struct MirrorChanges {
   std::vector<WindowId> added;  // in the client list's order
-  std::vector<ManagedWindow> removed;
+  std::vector<ManagedWindow> removed;  // destroyed, as they were last known (listed or not)
+  std::vector<Withdrawal> withdrawn;
+  std::vector<WindowId> returned;  // listed again after a withdrawal, their frames found again
   std::vector<WindowChange> changed;
   bool stackingChanged = false;
   bool activeChanged = false;
+  bool managerChanged = false;  // the window manager went, came or was replaced
   bool empty() const {
-    return added.empty() && removed.empty() && changed.empty() && !stackingChanged && !activeChanged;
+    return added.empty() && removed.empty() && withdrawn.empty() && returned.empty() && changed.empty() &&
+           !stackingChanged && !activeChanged && !managerChanged;
   }
 };
 
-// The managed windows as the window manager lists them, kept up to date from X events. Reading it costs no
-// request. Requests go out in batches: every cookie of a batch first, then the replies.
+// The managed windows as the window manager lists them, kept up to date from X events, and the windows it listed
+// that still exist. Reading it costs no request. Requests go out in batches: every cookie of a batch first, then
+// the replies.
 class WindowMirror {
  public:
   explicit WindowMirror(Connection& connection);
@@ -89,17 +103,23 @@ class WindowMirror {
   // Reads what the events said changed, in one batch.
   void refresh(MirrorChanges& changes);
 
+  // A managed window, listed or not.
   const ManagedWindow* find(WindowId id) const;
-  // The managed window a frame (or the unframed window itself) belongs to.
+  // The listed window a frame (or the unframed window itself) belongs to.
   const ManagedWindow* findByFrame(WindowId frame) const;
-  // Managed windows, bottom to top.
+  // Drops a window that is not listed: it counts as closed, and is a new window should it be listed again.
+  void forget(WindowId id);
+  // Listed windows, bottom to top.
   const std::vector<WindowId>& stacking() const { return stacking_; }
   WindowId activeWindow() const { return active_; }
 
  private:
   void adopt(const std::vector<WindowId>& windows, MirrorChanges& changes);
-  void findFrames(std::vector<WindowId> windows);
+  // Where each window is framed now; a frame that moved or changed its size is a change, when they are wanted.
+  void findFrames(std::vector<WindowId> windows, MirrorChanges* changes);
   void readRoot(MirrorChanges& changes);
+  void readManager(MirrorChanges& changes);
+  void withdraw(const std::vector<WindowId>& unlisted, MirrorChanges& changes);
   void readProperties(const std::vector<std::pair<WindowId, Atom>>& wanted, MirrorChanges& changes);
   ManagedWindow* byFrame(WindowId frame);
 
@@ -110,7 +130,7 @@ class WindowMirror {
   std::vector<WindowId> stacking_;
   WindowId active_ = 0;
   bool rootDirty_ = false;
-  std::set<Atom> rootDirtyAtoms_;
+  bool managerDirty_ = false;
   std::set<std::pair<WindowId, Atom>> dirty_;
 };
 
