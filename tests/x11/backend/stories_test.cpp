@@ -247,6 +247,7 @@ TEST_F(X11Story, DecidingAfterEachOfTenClosesAsksTheServerNothing) {
     windows.push_back(app.open(WindowKind::normal, place + " w=300 h=200 title=Page"));
   }
   RealDesktop desktop(session());
+  ASSERT_TRUE(desktop.runUntil([&] { return desktop.windowsOf(app.pid()).size() == windows.size(); }, 3s));
   std::vector<RemovalSeen> removals(windows.size(), RemovalSeen{&desktop.x11(), std::nullopt});
   platform::ObserverCreation observer = desktop.platform().accessibility->createObserver(app.pid(), noteRequestsSent);
   ASSERT_NE(observer.observer, nullptr);
@@ -404,6 +405,8 @@ struct ManagerRestart {
   int signal;  // 0: `openbox --restart`
 };
 
+void PrintTo(const ManagerRestart& restart, std::ostream* out) { *out << restart.name; }
+
 class X11ManagerRestart : public X11Story, public ::testing::WithParamInterface<ManagerRestart> {};
 
 // Every window leaves openbox's list and comes back in a new frame: nothing was closed, no app is quit, and the
@@ -440,16 +443,7 @@ TEST_P(X11ManagerRestart, EveryAppIsKeptAndFollowedIntoItsNewFrames) {
         return true;
       },
       5s))
-      << desktop->log() << [&] {
-           std::string d;
-           for (const xcb_window_t w : kept) {
-             const auto* m = desktop->x11().mirror().find(w);
-             d += hex(w) + (m ? (m->listed ? " listed" : " unlisted") + std::string(" frame ") + hex(m->frame) : " none") +
-                  " truth " + hex(truth.frameWindow(w).value_or(0)) + (truth.isManaged(w) ? " managed" : " not managed") +
-                  (desktop->closeButton(w) ? " button\n" : " nobutton\n");
-           }
-           return d;
-         }();
+      << desktop->log();
   EXPECT_FALSE(aCloseIsTold(*desktop, notes)) << desktop->log();
   EXPECT_TRUE(mail.process().running());
   EXPECT_TRUE(desktop->engine().watchers().contains(notes.pid()));
