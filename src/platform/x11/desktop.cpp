@@ -224,13 +224,15 @@ void X11Desktop::applyChanges(const MirrorChanges& changes) {
   if (changes.managerChanged) managerChanged();
   // Without a window manager windows leave and come for no act of the user's: nothing is decided.
   const bool managed = windowManagerRuns();
+  if (clock_ != nullptr) {
+    const Instant now = clock_->uptime();
+    std::erase_if(withdrawnAt_, [&](const auto& withdrawn) { return now > withdrawn.second + closeFollowUp; });
+  }
   bool gone = false;
   for (const ManagedWindow& window : changes.removed) {
-    const auto withdrawn = withdrawnAt_.find(window.id);
     // A window destroyed long after its app hid it was closed by nobody: it had already left the screen.
-    const bool hiddenLongAgo = !window.listed && (withdrawn == withdrawnAt_.end() || clock_ == nullptr ||
-                                                  clock_->uptime() > withdrawn->second + closeFollowUp);
-    if (withdrawn != withdrawnAt_.end()) withdrawnAt_.erase(withdrawn);
+    const bool hiddenLongAgo = !window.listed && !withdrawnAt_.contains(window.id);
+    withdrawnAt_.erase(window.id);
     if (!managed || hiddenLongAgo) continue;
     postClosed(window.id);
     gone = true;
@@ -337,28 +339,30 @@ void X11Desktop::press() {
 }
 
 void X11Desktop::noteClosePress(Point at) {
-  if (clock_ == nullptr) return;
-  const Instant now = clock_->uptime();
+  if (clock_ == nullptr || !windowManagerRuns()) return;
   const auto onButton = [&](const ManagedWindow& window) {
     const std::optional<Rect> button = closeButtonOf(window);
     return button && button->contains(at);
   };
-  // The window manager may have closed the window and its app withdrawn it before the press is taken in: the press
-  // came first, and its close is what the app did.
-  for (const auto& [id, withdrawn] : withdrawnAt_) {
-    const ManagedWindow* window = mirror_.find(id);
-    if (window == nullptr || now > withdrawn + closeFollowUp || !onButton(*window)) continue;
-    const WindowId closed = id;
-    withdrawnAt_.erase(closed);
-    mirror_.forget(closed);
-    postClosed(closed);
-    return;
-  }
   const std::vector<WindowId>& stacking = mirror_.stacking();
   for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
     const ManagedWindow* window = mirror_.find(*it);
     if (window == nullptr || !window->frameRect.contains(at)) continue;
-    if (onButton(*window)) closePress_ = ClosePress{window->id, now};
+    if (onButton(*window)) {
+      closePress_ = ClosePress{window->id, clock_->uptime()};
+      return;
+    }
+    break;
+  }
+  // The window manager may have closed the window, and its app withdrawn it, before the press is taken in: the
+  // press came first, and the withdrawal is its close.
+  for (const auto& [id, withdrawn] : withdrawnAt_) {
+    const ManagedWindow* window = mirror_.find(id);
+    if (window == nullptr || !onButton(*window)) continue;
+    const WindowId closed = id;
+    withdrawnAt_.erase(closed);
+    mirror_.forget(closed);
+    postClosed(closed);
     return;
   }
 }

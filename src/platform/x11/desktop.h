@@ -106,7 +106,8 @@ class X11Desktop {
   void processExited(int pidfd);
   void deliver();
   void press();
-  // Notes a press on the close button of the window in front there, as the window manager draws it.
+  // Notes a press on the close button of the window in front there, as the window manager draws it, or of one
+  // its app has just withdrawn.
   void noteClosePress(Point at);
   bool closePressedOn(WindowId window) const;
   void postClosed(WindowId window);
@@ -131,7 +132,7 @@ class X11Desktop {
     Instant at;
   };
   std::optional<ClosePress> closePress_;     // the last press on a close button
-  std::map<WindowId, Instant> withdrawnAt_;  // windows their apps hid, and when
+  std::map<WindowId, Instant> withdrawnAt_;  // windows their apps hid lately, and when
   ModifierKeys modifierKeys_;
   bool keyboardRemapped_ = false;
   int epoll_ = -1;
