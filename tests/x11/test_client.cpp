@@ -51,6 +51,7 @@ TestClient::TestClient(const X11Session& session, Options options) {
   if (options.exitLate) {
     argv.insert(argv.end(), {"--exit-late", std::to_string(options.exitLate->count()), options.savePath});
   }
+  if (options.withdrawOnClose) argv.push_back("--withdraw");
   std::vector<std::string> environment;
   if (!options.display.empty()) environment.push_back("DISPLAY=" + options.display);
   process_ = session.launch(argv, environment);
@@ -74,6 +75,7 @@ xcb_window_t TestClient::open(WindowKind kind, std::string_view arguments) {
     throw std::runtime_error("the test client opened no window for \"" + command + "\"; " + describe(*process_));
   xcb_window_t window = parseWindow(std::string_view(*line).substr(7));
   expect("mapped " + hex(window));
+  windows_.emplace_back(window, kind);
   return window;
 }
 
@@ -85,6 +87,7 @@ xcb_window_t TestClient::leader(std::string_view arguments) {
 void TestClient::close(xcb_window_t window) {
   process_->send("close " + hex(window));
   expect("closed " + hex(window));
+  std::erase_if(windows_, [window](const auto& opened) { return opened.first == window; });
 }
 
 void TestClient::setTitle(xcb_window_t window, std::string_view title) {
@@ -98,6 +101,28 @@ void TestClient::setUnsaved(bool unsaved) {
 }
 
 void TestClient::quit() { process_->send("quit"); }
+
+void TestClient::withdraw(xcb_window_t window) {
+  process_->send("withdraw " + hex(window));
+  expect("withdrawn " + hex(window));
+}
+
+void TestClient::show(xcb_window_t window) {
+  process_->send("show " + hex(window));
+  expect("mapped " + hex(window));
+}
+
+void TestClient::setType(xcb_window_t window, std::string_view kind) {
+  const std::string command = "type " + hex(window) + " " + std::string(kind);
+  process_->send(command);
+  expect(command);
+}
+
+void TestClient::setTransientFor(xcb_window_t window, xcb_window_t owner) {
+  const std::string command = "transient " + hex(window) + " " + (owner == 0 ? std::string("none") : hex(owner));
+  process_->send(command);
+  expect(command);
+}
 
 std::optional<std::string> TestClient::waitForLine(std::string_view prefix, milliseconds within) {
   return process_->waitForLine(prefix, within);

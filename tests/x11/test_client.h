@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "child_process.h"
 #include "x11_session.h"
@@ -36,6 +38,8 @@ std::string_view name(WindowKind kind);
 //                  --machine HOST   WM_CLIENT_MACHINE HOST instead of this host's name
 //                  --net-pid PID    _NET_WM_PID PID instead of its own
 //                  --exit-late MS PATH  once its last window is gone, writes PATH MS milliseconds later and exits
+//                  --withdraw       a WM_DELETE_WINDOW withdraws the window (hides it, to a tray) instead of
+//                                   destroying it, as an app that lingers in the tray
 //   stdin          open KIND [for=0xID] [class=CLASS] [x=N y=N] [w=N h=N] [unsaved=on] [title=TEXT TO END OF LINE]
 //                       KIND as name(WindowKind); a dialog without for= is transient for the last normal window;
 //                       unsaved=on: that window alone refuses a WM_DELETE_WINDOW as "unsaved on" does
@@ -46,6 +50,10 @@ std::string_view name(WindowKind kind);
 //                  title 0xID TEXT  sets _NET_WM_NAME and WM_NAME
 //                  unsaved on|off   while on, a WM_DELETE_WINDOW keeps the window and opens a dialog over it
 //                  quit             destroys its windows and exits, as the app's own Quit
+//                  withdraw 0xID    withdraws that window itself (ICCCM 4.1.4: unmapped, a synthetic UnmapNotify)
+//                  show 0xID        maps a withdrawn window again
+//                  type 0xID KIND   sets _NET_WM_WINDOW_TYPE as for KIND; "none" deletes it
+//                  transient 0xID 0xOWNER   sets WM_TRANSIENT_FOR; "none" deletes it
 //   stdout         ready PID
 //                  leader 0xID                   created by "leader"
 //                  window 0xID KIND              created by "open" (before the window manager maps it)
@@ -54,6 +62,8 @@ std::string_view name(WindowKind kind);
 //                  refused 0xID 0xDIALOG         kept, with unsaved changes, and the dialog over it opened (once)
 //                  closed 0xID                   it destroyed that window
 //                  unsaved on|off                the state is set: a later WM_DELETE_WINDOW meets it
+//                  withdrawn 0xID                it withdrew that window
+//                  type 0xID KIND, transient 0xID 0xOWNER   the property is set (or deleted: "none")
 //                  sigterm ignored
 //                  exiting REASON                REASON: last-window, late (PATH written), quit, sigterm,
 //                                                stdin-closed, x-connection
@@ -79,6 +89,7 @@ class TestClient {
     std::optional<milliseconds> exitLate = {};
     std::string savePath = {};  // written on the late exit
     std::string display = {};   // DISPLAY for it, as "127.0.0.1:N" over TCP; empty: the session's
+    bool withdrawOnClose = false;
   };
   static constexpr milliseconds timeout{5000};
 
@@ -97,9 +108,20 @@ class TestClient {
   void setUnsaved(bool unsaved);
   void quit();
 
+  // The app hides the window by itself; returns once it says so.
+  void withdraw(xcb_window_t window);
+  // Maps a withdrawn window again; returns once the window manager has mapped it.
+  void show(xcb_window_t window);
+  // Changes what kind of window it is: the type as for `kind` ("none": no type), the owner it is transient for
+  // (0: none). Each returns once the app says it is set.
+  void setType(xcb_window_t window, std::string_view kind);
+  void setTransientFor(xcb_window_t window, xcb_window_t owner);
+
   // The next line not yet taken that starts with `prefix` (see ChildProcess::waitForLine).
   std::optional<std::string> waitForLine(std::string_view prefix, milliseconds within = timeout);
   pid_t pid() const { return process_->pid(); }
+  // The windows open() returned and close() has not closed, with their kinds, in the order they were opened.
+  const std::vector<std::pair<xcb_window_t, WindowKind>>& windows() const { return windows_; }
   ChildProcess& process() { return *process_; }
 
   // The path of the built executable.
@@ -108,6 +130,7 @@ class TestClient {
  private:
   std::string expect(std::string_view prefix);
   std::unique_ptr<ChildProcess> process_;
+  std::vector<std::pair<xcb_window_t, WindowKind>> windows_;
 };
 
 // "0x1a00003", as the client writes window ids.

@@ -26,6 +26,8 @@ namespace {
 // How long the server and the window manager may take to come up on a loaded machine.
 constexpr auto kStartBound = 10s;
 constexpr char kCookieName[] = "MIT-MAGIC-COOKIE-1";
+// Set on the check window of an openbox being restarted.
+constexpr char kReplacedMark[] = "_DOWSEL_TEST_REPLACED_MANAGER";
 
 std::string searchPath() {
   const char* path = std::getenv("PATH");
@@ -191,58 +193,14 @@ std::unique_ptr<X11Session> X11Session::start(const Options& options, Unavailabl
 
   if (!options.windowManager) return session;
 
-  std::vector<std::string> argv{"openbox", "--sm-disable"};
+  std::vector<std::string>& argv = s.windowManagerArgv_;
+  argv = {"openbox", "--sm-disable"};
   if (!options.rcXml.empty()) {
     std::string rc = root + "/rc.xml";
     writeFile(rc, options.rcXml);
     argv.insert(argv.end(), {"--config-file", rc});
   }
-  s.windowManager_ = std::make_unique<ChildProcess>(ChildProcess::Options{
-      .argv = argv, .environment = s.environment(), .keepFds = {}, .logFile = root + "/openbox.log"});
-
-  // openbox announces itself with _NET_SUPPORTING_WM_CHECK once it has taken the screen; _NET_CLIENT_LIST
-  // follows once its start-up is through, key bindings included.
-  X11Truth truth(s.connection_, s.root_);
-  auto managing = [&] {
-    auto check = truth.property32(s.root_, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW);
-    if (check.size() != 1) return false;
-    auto self = truth.property32(check[0], "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW);
-    if (self.size() != 1 || self[0] != check[0] || !truth.hasProperty(s.root_, "_NET_CLIENT_LIST")) return false;
-    s.wmCheck_ = check[0];
-    return true;
-  };
-  while (!managing()) {
-    if (!s.windowManager_->running())
-      throw std::runtime_error("openbox exited at start: " + readFile(root + "/openbox.log"));
-    if (remainingMs(deadline) == 0)
-      throw std::runtime_error("openbox did not take the screen in time: " + readFile(root + "/openbox.log"));
-    // Wakes on the root's property changes; the slice bounds how late an early exit of openbox is seen.
-    truth.waitUntil(managing, std::chrono::milliseconds(std::min(remainingMs(deadline), 200)));
-  }
-
-  // openbox 3.6 publishes all that before its start-up is through, and an event that reaches it in the rest
-  // of its start-up (a client's first MapRequest) can sit in its queue until some later event wakes it. So the
-  // session is ready once openbox has answered a request of ours from its main loop: the frame extents of a
-  // window of ours, asked for again until they come, each asking being such a later event.
-  xcb_window_t probe = xcb_generate_id(s.connection_);
-  uint32_t probeMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-  xcb_create_window(s.connection_, 0, probe, s.root_, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
-                    XCB_CW_EVENT_MASK, &probeMask);
-  xcb_client_message_event_t request{};
-  request.response_type = XCB_CLIENT_MESSAGE;
-  request.format = 32;
-  request.window = probe;
-  request.type = truth.atom("_NET_REQUEST_FRAME_EXTENTS");
-  auto answered = [&] { return truth.frameExtents(probe).has_value(); };
-  while (!answered()) {
-    if (remainingMs(deadline) == 0)
-      throw std::runtime_error("openbox did not answer in time: " + readFile(root + "/openbox.log"));
-    xcb_send_event(s.connection_, 0, s.root_, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&request));
-    truth.waitUntil(answered, std::chrono::milliseconds(std::min(remainingMs(deadline), 50)));
-  }
-  xcb_destroy_window(s.connection_, probe);
-  truth.sync();
+  s.startWindowManager();
   return session;
 }
 
@@ -256,6 +214,83 @@ xcb_connection_t* X11Session::connect() const {
     return nullptr;
   }
   return connection;
+}
+
+void X11Session::startWindowManager() {
+  const std::string log = folder_->path() + "/openbox.log";
+  windowManager_ = std::make_unique<ChildProcess>(
+      ChildProcess::Options{.argv = windowManagerArgv_, .environment = environment(), .keepFds = {}, .logFile = log});
+  awaitWindowManager();
+}
+
+void X11Session::stopWindowManager(int signal) {
+  if (!windowManager_) throw std::runtime_error("no window manager to stop");
+  windowManager_->signal(signal);
+  if (!windowManager_->waitForExit(kStartBound)) throw std::runtime_error("openbox did not exit");
+  windowManager_.reset();
+  wmCheck_ = 0;
+}
+
+void X11Session::restartWindowManager() {
+  if (!windowManager_) throw std::runtime_error("no window manager to restart");
+  // The check window the running openbox made is marked, so that the one of the new start is told from it even
+  // when the server gives it the same id.
+  X11Truth truth(connection_, root_);
+  const std::uint32_t old = 1;
+  xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, wmCheck_, truth.atom(kReplacedMark), XCB_ATOM_CARDINAL, 32,
+                      1, &old);
+  truth.sync();
+  auto restart = launch({"openbox", "--restart"});
+  if (restart->waitForExit(kStartBound) != 0) throw std::runtime_error("openbox --restart failed");
+  awaitWindowManager();
+}
+
+void X11Session::awaitWindowManager() {
+  const std::string log = folder_->path() + "/openbox.log";
+  const auto deadline = Clock::now() + kStartBound;
+  // openbox announces itself with _NET_SUPPORTING_WM_CHECK once it has taken the screen; _NET_CLIENT_LIST
+  // follows once its start-up is through, key bindings included.
+  X11Truth truth(connection_, root_);
+  auto managing = [&] {
+    auto check = truth.property32(root_, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW);
+    if (check.size() != 1) return false;
+    auto self = truth.property32(check[0], "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW);
+    if (self.size() != 1 || self[0] != check[0] || truth.hasProperty(check[0], kReplacedMark) ||
+        !truth.hasProperty(root_, "_NET_CLIENT_LIST")) {
+      return false;
+    }
+    wmCheck_ = check[0];
+    return true;
+  };
+  while (!managing()) {
+    if (!windowManager_->running()) throw std::runtime_error("openbox exited at start: " + readFile(log));
+    if (remainingMs(deadline) == 0) throw std::runtime_error("openbox did not take the screen in time: " + readFile(log));
+    // Wakes on the root's property changes; the slice bounds how late an early exit of openbox is seen.
+    truth.waitUntil(managing, std::chrono::milliseconds(std::min(remainingMs(deadline), 200)));
+  }
+
+  // openbox 3.6 publishes all that before its start-up is through, and an event that reaches it in the rest
+  // of its start-up (a client's first MapRequest) can sit in its queue until some later event wakes it. So the
+  // session is ready once openbox has answered a request of ours from its main loop: the frame extents of a
+  // window of ours, asked for again until they come, each asking being such a later event.
+  xcb_window_t probe = xcb_generate_id(connection_);
+  uint32_t probeMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  xcb_create_window(connection_, 0, probe, root_, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                    XCB_CW_EVENT_MASK, &probeMask);
+  xcb_client_message_event_t request{};
+  request.response_type = XCB_CLIENT_MESSAGE;
+  request.format = 32;
+  request.window = probe;
+  request.type = truth.atom("_NET_REQUEST_FRAME_EXTENTS");
+  auto answered = [&] { return truth.frameExtents(probe).has_value(); };
+  while (!answered()) {
+    if (remainingMs(deadline) == 0) throw std::runtime_error("openbox did not answer in time: " + readFile(log));
+    xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&request));
+    truth.waitUntil(answered, std::chrono::milliseconds(std::min(remainingMs(deadline), 50)));
+  }
+  xcb_destroy_window(connection_, probe);
+  truth.sync();
 }
 
 void X11Session::useInThisProcess() const {

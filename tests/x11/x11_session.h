@@ -87,18 +87,30 @@ class X11Session {
   // The window openbox names in _NET_SUPPORTING_WM_CHECK.
   xcb_window_t windowManagerCheckWindow() const { return wmCheck_; }
 
+  // Ends the openbox the session started, with that signal to its pid, and waits (bounded) for it to exit.
+  void stopWindowManager(int signal);
+  // Starts openbox again, as at the start, and returns once it manages the screen.
+  void startWindowManager();
+  // `openbox --restart` (openbox lets go of every window and starts itself anew); returns once the new start
+  // manages the screen.
+  void restartWindowManager();
+
   // An rc.xml that, beyond openbox's defaults, closes a window on a press of its close button with Shift, Alt,
   // Control or Super held (as a Mac does whatever is held) and moves openbox's Alt-drag to Super+Alt.
   static std::string closeWithModifiersRcXml();
 
  private:
   X11Session() = default;
+  // Until openbox (a new start of it, never a check window it made before a restart) has taken the screen and
+  // answers from its main loop. Throws std::runtime_error when it does not in time.
+  void awaitWindowManager();
 
   std::unique_ptr<platform::posix::TemporaryFolder> folder_;
   std::string home_, runtimeDir_, configHome_, authority_, display_;
   int displayNumber_ = -1;
   std::unique_ptr<ChildProcess> server_;
   std::unique_ptr<ChildProcess> windowManager_;
+  std::vector<std::string> windowManagerArgv_;
   xcb_connection_t* connection_ = nullptr;
   xcb_window_t root_ = 0;
   xcb_window_t wmCheck_ = 0;

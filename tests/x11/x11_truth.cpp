@@ -204,6 +204,11 @@ void X11Truth::requestMoveResize(xcb_window_t window, platform::Rect client) {
               uint32_t(int32_t(client.origin.y)), uint32_t(client.size.width), uint32_t(client.size.height)});
 }
 
+void X11Truth::requestIconify(xcb_window_t window) {
+  constexpr uint32_t kIconicState = 3;
+  sendToRoot(window, "WM_CHANGE_STATE", {kIconicState});
+}
+
 void X11Truth::watch(xcb_window_t window) {
   uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
   xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);

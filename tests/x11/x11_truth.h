@@ -76,6 +76,7 @@ class X11Truth {
   void requestClose(xcb_window_t window);                              // _NET_CLOSE_WINDOW
   void requestActivate(xcb_window_t window);                           // _NET_ACTIVE_WINDOW, source: pager
   void requestMoveResize(xcb_window_t window, platform::Rect client);  // _NET_MOVERESIZE_WINDOW, client area
+  void requestIconify(xcb_window_t window);                            // WM_CHANGE_STATE to IconicState
 
   // Also wake waits on this window's own property and structure changes (frame extents, state, a destroy).
   void watch(xcb_window_t window);

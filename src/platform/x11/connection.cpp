@@ -109,23 +109,7 @@ bool Connection::setUp(std::string& problem) {
       xcb_input_xi_query_version_reply(xcb_, xinputVersion, nullptr)};
   hasXRes_ = res != nullptr && res->present;
 
-  // An EWMH window manager names a check window on the root that names itself.
-  const auto rootCheck = xcb_get_property(xcb_, 0, root_, atom(AtomName::netSupportingWmCheck), XCB_ATOM_WINDOW, 0, 1);
-  counted();
-  const Property rootProperty{xcb_get_property_reply(xcb_, rootCheck, nullptr)};
-  const std::optional<std::uint32_t> check = decodeFirst(rootProperty.value());
-  if (check && *check != 0) {
-    const auto selfCheck =
-        xcb_get_property(xcb_, 0, *check, atom(AtomName::netSupportingWmCheck), XCB_ATOM_WINDOW, 0, 1);
-    const auto name = xcb_get_property(xcb_, 0, *check, atom(AtomName::netWmName), XCB_GET_PROPERTY_TYPE_ANY, 0, 64);
-    counted(2);
-    const Property self{xcb_get_property_reply(xcb_, selfCheck, nullptr)};
-    const Property named{xcb_get_property_reply(xcb_, name, nullptr)};
-    if (decodeFirst(self.value()) == check) {
-      wmCheck_ = *check;
-      wmName_ = decodeText(named.value(), textTypes()).value_or("");
-    }
-  }
+  readWindowManager();
   if (wmCheck_ == 0) {
     problem = "the X11 display has no EWMH window manager (_NET_SUPPORTING_WM_CHECK is not set)";
     return false;
@@ -137,6 +121,28 @@ bool Connection::setUp(std::string& problem) {
   }
   xinputOpcode_ = xinput->major_opcode;
   return true;
+}
+
+void Connection::readWindowManager() {
+  wmCheck_ = 0;
+  wmName_.clear();
+  // An EWMH window manager names a check window on the root that names itself.
+  const auto rootCheck = xcb_get_property(xcb_, 0, root_, atom(AtomName::netSupportingWmCheck), XCB_ATOM_WINDOW, 0, 1);
+  counted();
+  const Property rootProperty{xcb_get_property_reply(xcb_, rootCheck, nullptr)};
+  const std::optional<std::uint32_t> check = decodeFirst(rootProperty.value());
+  if (!check || *check == 0) return;
+  // Selected before it is read, so that its end, however soon, comes as an event.
+  const std::uint32_t checkEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  xcb_change_window_attributes(xcb_, *check, XCB_CW_EVENT_MASK, &checkEvents);
+  const auto selfCheck = xcb_get_property(xcb_, 0, *check, atom(AtomName::netSupportingWmCheck), XCB_ATOM_WINDOW, 0, 1);
+  const auto name = xcb_get_property(xcb_, 0, *check, atom(AtomName::netWmName), XCB_GET_PROPERTY_TYPE_ANY, 0, 64);
+  counted(3);
+  const Property self{xcb_get_property_reply(xcb_, selfCheck, nullptr)};
+  const Property named{xcb_get_property_reply(xcb_, name, nullptr)};
+  if (decodeFirst(self.value()) != check) return;
+  wmCheck_ = *check;
+  wmName_ = decodeText(named.value(), textTypes()).value_or("");
 }
 
 std::optional<std::string> waylandSession(const char* wayland, const char* session) {

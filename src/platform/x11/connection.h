@@ -67,9 +67,12 @@ class Connection {
   TextTypes textTypes() const { return {atom(AtomName::utf8String), XCB_ATOM_STRING}; }
   std::uint8_t xinputOpcode() const { return xinputOpcode_; }
   bool hasXRes() const { return hasXRes_; }
-  // The window manager's check window and the name it gives itself ("Openbox").
+  // The window manager's check window and the name it gives itself ("Openbox"), as last read; 0 and empty while
+  // none runs.
   xcb_window_t wmCheckWindow() const { return wmCheck_; }
   const std::string& wmName() const { return wmName_; }
+  // Reads them again: a check window that does not name itself is no window manager's. Its destruction is selected.
+  void readWindowManager();
   int fileDescriptor() const { return xcb_get_file_descriptor(xcb_); }
   bool broken() const { return xcb_connection_has_error(xcb_) != 0; }
   // The bits of a resource id that name its client.

@@ -25,6 +25,10 @@ const Duration closingWait = Duration::seconds(20.0);
 // first look. An app saving its session on the way out is never hurried.
 const Duration leaveWait = Duration::seconds(2.0);
 
+// How long after a press on its close button a window's withdrawal is still that close (an app that closes by
+// hiding), and after its app withdrew it, its destruction still the close that began with the withdrawal.
+const Duration closeFollowUp = Duration::seconds(2.0);
+
 int pidfdOpen(ProcessId pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
 template <typename Reply>
@@ -88,19 +92,12 @@ bool X11Desktop::setUp(std::string& problem) {
     ::epoll_ctl(epoll_, EPOLL_CTL_ADD, watch.data.fd, &watch);
   }
   xcb_connection_t* c = connection_->xcb();
-  frameStyle_ = frameStyleFor(connection_->wmName());
-
-  // The window manager's and the server's own processes are the desktop, not applications. And the server's pids
-  // are this machine's only when it names Dowsel's own: a server elsewhere names processes of its machine.
+  // The server's own process is the desktop, not an application. And the server's pids are this machine's only when
+  // it names Dowsel's own: a server elsewhere names processes of its machine.
   const std::uint32_t ownResources = xcb_get_setup(c)->resource_id_base;
-  const std::map<std::uint32_t, ProcessId> named =
-      localClientPids(*connection_, {connection_->wmCheckWindow(), ownResources});
-  const auto nameOf = [&](std::uint32_t xid) {
-    const auto found = named.find(connection_->clientOf(xid));
-    return found == named.end() ? ProcessId{0} : found->second;
-  };
-  wmPID_ = nameOf(connection_->wmCheckWindow());
-  serverNamesOurPids_ = nameOf(ownResources) == static_cast<ProcessId>(::getpid());
+  const std::map<std::uint32_t, ProcessId> named = localClientPids(*connection_, {ownResources});
+  const auto own = named.find(connection_->clientOf(ownResources));
+  serverNamesOurPids_ = own != named.end() && own->second == static_cast<ProcessId>(::getpid());
   serverPID_ = peerPid(connection_->fileDescriptor());
   hostName_ = hostName();
 
@@ -120,15 +117,26 @@ bool X11Desktop::setUp(std::string& problem) {
   windowServer_ = std::make_unique<X11WindowServer>(*this);
   runLoop_ = std::make_unique<X11RunLoop>();
 
-  // What runs already was not launched now: nothing is told.
+  // What runs already was not launched now: nothing is told. An application not yet regular is told when it is.
   const MirrorChanges initial = mirror_.start();
+  managerChanged();
   for (const WindowId id : initial.added) {
     if (const ManagedWindow* window = mirror_.find(id)) track(*window);
   }
   launched_.clear();
-  for (auto& [pid, app] : apps_) app.announced = !app.desktop;
+  for (auto& [pid, app] : apps_) app.announced = app.regular && !app.desktop;
   xcb_flush(c);
   return !connection_->broken();
+}
+
+void X11Desktop::managerChanged() {
+  frameStyle_ = frameStyleFor(connection_->wmName());
+  // The window manager's own process is the desktop, not an application.
+  wmPID_ = 0;
+  const WindowId check = connection_->wmCheckWindow();
+  if (check == 0) return;
+  const std::map<std::uint32_t, ProcessId> named = localClientPids(*connection_, {check});
+  if (const auto found = named.find(connection_->clientOf(check)); found != named.end()) wmPID_ = found->second;
 }
 
 void X11Desktop::attach(const Clock& clock, RunLoop& timers) {
@@ -238,7 +246,9 @@ void X11Desktop::track(const ManagedWindow& window) {
   }
   if (drawsDesktop) app.desktop = true;
   if (normal) app.regular = true;
-  if (!app.announced && !app.desktop) {
+  // Told once, when it becomes an application the user works in: one that opens with a dialog is told at its
+  // first normal window.
+  if (!app.announced && !app.desktop && app.regular) {
     app.announced = true;
     launched_.push_back(pid);
   }
@@ -266,12 +276,55 @@ void X11Desktop::post(ObjectKey registeredOn, std::string name, ObjectKey about)
   notifications_.push_back({registeredOn, std::move(name), about});
 }
 
+void X11Desktop::postClosed(WindowId window) {
+  const ObjectKey key{ObjectKind::window, window};
+  post(key, "AXUIElementDestroyed", key);
+}
+
+bool X11Desktop::closePressedOn(WindowId window) const {
+  return closePress_ && closePress_->window == window && clock_ != nullptr &&
+         clock_->uptime() <= closePress_->at + closeFollowUp;
+}
+
 void X11Desktop::applyChanges(const MirrorChanges& changes) {
+  if (changes.managerChanged) managerChanged();
+  // Without a window manager windows leave and come for no act of the user's: nothing is decided.
+  const bool managed = windowManagerRuns();
+  if (clock_ != nullptr) {
+    const Instant now = clock_->uptime();
+    std::erase_if(withdrawnAt_, [&](const auto& withdrawn) { return now > withdrawn.second + closeFollowUp; });
+  }
+  bool gone = false;
   for (const ManagedWindow& window : changes.removed) {
-    const ObjectKey key{ObjectKind::window, window.id};
-    post(key, "AXUIElementDestroyed", key);
     // The server hands a gone client's ids to the next one: a window added now under the same id is another's.
     owners_.erase(window.id);
+    // A window destroyed long after its app hid it was closed by nobody: it had already left the screen.
+    const bool hiddenLongAgo = !window.listed && !withdrawnAt_.contains(window.id);
+    withdrawnAt_.erase(window.id);
+    if (!managed || hiddenLongAgo) continue;
+    postClosed(window.id);
+    gone = true;
+  }
+  for (const Withdrawal& withdrawal : changes.withdrawn) {
+    if (!managed || !withdrawal.unmapped) continue;
+    gone = true;
+    // An app that closes by hiding: the user's press on the close button is what closed it.
+    if (closePressedOn(withdrawal.window)) {
+      mirror_.forget(withdrawal.window);
+      postClosed(withdrawal.window);
+    } else if (clock_ != nullptr) {
+      withdrawnAt_[withdrawal.window] = clock_->uptime();
+    }
+  }
+  for (const WindowId id : changes.returned) {
+    withdrawnAt_.erase(id);
+    const ManagedWindow* window = mirror_.find(id);
+    if (window == nullptr) continue;
+    track(*window);
+    // The same window as before, at its frame of now.
+    const ObjectKey key{ObjectKind::window, id};
+    post(key, "AXWindowMoved", key);
+    post(key, "AXWindowResized", key);
   }
   for (const WindowId id : changes.added) {
     const ManagedWindow* window = mirror_.find(id);
@@ -281,7 +334,7 @@ void X11Desktop::applyChanges(const MirrorChanges& changes) {
   }
   for (const WindowChange& change : changes.changed) {
     const ManagedWindow* window = mirror_.find(change.window);
-    if (window == nullptr) continue;
+    if (window == nullptr || !window->listed) continue;
     const ObjectKey key{ObjectKind::window, change.window};
     if (any(change.change, Change::kind | Change::identity)) track(*window);
     if (any(change.change, Change::moved)) post(key, "AXWindowMoved", key);
@@ -294,9 +347,9 @@ void X11Desktop::applyChanges(const MirrorChanges& changes) {
       post({ObjectKind::application, ownerOf(*active)}, "AXFocusedWindowChanged", {ObjectKind::window, active->id});
     }
   }
-  if (changes.removed.empty()) return;
-  // An application asked to close its windows is on its way out once they have all gone; one with no process
-  // ends with its windows.
+  if (!gone) return;
+  // An application asked to close its windows is on its way out once they have all gone (or hidden); one with no
+  // process ends with its windows.
   for (auto& [pid, app] : apps_) {
     if ((!isWindowsOnly(pid) && !app.closingUntil) || !windowsOf(pid).empty()) continue;
     if (isWindowsOnly(pid)) {
@@ -352,8 +405,38 @@ void X11Desktop::press() {
   // The root's child under the pointer is a frame, or a window the manager did not frame.
   std::optional<WindowID> pressedOn;
   if (const ManagedWindow* window = mirror_.findByFrame(reply.reply->child)) pressedOn = window->id;
+  noteClosePress(at);
   events_->tell(Event{modifierFlagsOf(mask), Point{at.x, screenHeight - at.y}, pressedOn});
   pressPosition_.reset();
+}
+
+void X11Desktop::noteClosePress(Point at) {
+  if (clock_ == nullptr || !windowManagerRuns()) return;
+  const auto onButton = [&](const ManagedWindow& window) {
+    const std::optional<Rect> button = closeButtonOf(window);
+    return button && button->contains(at);
+  };
+  const std::vector<WindowId>& stacking = mirror_.stacking();
+  for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
+    const ManagedWindow* window = mirror_.find(*it);
+    if (window == nullptr || !window->frameRect.contains(at)) continue;
+    if (onButton(*window)) {
+      closePress_ = ClosePress{window->id, clock_->uptime()};
+      return;
+    }
+    break;
+  }
+  // The window manager may have closed the window, and its app withdrawn it, before the press is taken in: the
+  // press came first, and the withdrawal is its close.
+  for (const auto& [id, withdrawn] : withdrawnAt_) {
+    const ManagedWindow* window = mirror_.find(id);
+    if (window == nullptr || !onButton(*window)) continue;
+    const WindowId closed = id;
+    withdrawnAt_.erase(closed);
+    mirror_.forget(closed);
+    postClosed(closed);
+    return;
+  }
 }
 
 void X11Desktop::dispatch() {

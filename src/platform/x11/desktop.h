@@ -77,6 +77,8 @@ class X11Desktop {
 
   // What the tests and benchmarks look at.
   const WindowMirror& mirror() const { return mirror_; }
+  // Whether an EWMH window manager runs, as last seen: without one nothing is decided.
+  bool windowManagerRuns() const { return connection_->wmCheckWindow() != 0; }
   std::uint64_t requestsSent() const { return connection_->requestsSent(); }
   const std::map<ProcessId, AppRecord>& applications() const { return apps_; }
 
@@ -108,6 +110,7 @@ class X11Desktop {
 
   explicit X11Desktop(Options options, std::unique_ptr<Connection> connection);
   bool setUp(std::string& problem);
+  void managerChanged();
   void applyChanges(const MirrorChanges& changes);
   void track(const ManagedWindow& window);
   // The bundle identifier, name and desktop entry the window gives its application.
@@ -125,6 +128,11 @@ class X11Desktop {
   void awaitEnd(AppRecord& app);
   void endOfWait(ProcessId pid);
   void askToQuit(AppRecord& app);
+  // Notes a press on the close button of the window in front there, as the window manager draws it, or of one
+  // its app has just withdrawn.
+  void noteClosePress(Point at);
+  bool closePressedOn(WindowId window) const;
+  void postClosed(WindowId window);
   void post(ObjectKey registeredOn, std::string name, ObjectKey about);
 
   Options options_;
@@ -148,6 +156,12 @@ class X11Desktop {
   std::vector<Notification> notifications_;
   std::vector<std::weak_ptr<ObserverCore>> observers_;
   std::optional<Point> pressPosition_;
+  struct ClosePress {
+    WindowId window = 0;
+    Instant at;
+  };
+  std::optional<ClosePress> closePress_;     // the last press on a close button
+  std::map<WindowId, Instant> withdrawnAt_;  // windows their apps hid lately, and when
   ModifierKeys modifierKeys_;
   bool keyboardRemapped_ = false;
   int epoll_ = -1;

@@ -127,6 +127,8 @@ MirrorChanges WindowMirror::start() {
   const std::uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
   xcb_change_window_attributes(connection_.xcb(), connection_.root(), XCB_CW_EVENT_MASK, &rootEvents);
   connection_.counted();
+  // The manager may have changed since the connection looked.
+  managerDirty_ = true;
   rootDirty_ = true;
   MirrorChanges changes;
   refresh(changes);
@@ -140,7 +142,8 @@ const ManagedWindow* WindowMirror::find(WindowId id) const {
 
 const ManagedWindow* WindowMirror::findByFrame(WindowId frame) const {
   const auto found = frames_.find(frame);
-  return found == frames_.end() ? nullptr : find(found->second);
+  const ManagedWindow* window = found == frames_.end() ? nullptr : find(found->second);
+  return window != nullptr && window->listed ? window : nullptr;
 }
 
 const WmClass& WindowMirror::applicationClass(const ManagedWindow& window) const {
@@ -152,7 +155,18 @@ const WmClass& WindowMirror::applicationClass(const ManagedWindow& window) const
 }
 
 ManagedWindow* WindowMirror::byFrame(WindowId frame) {
-  return const_cast<ManagedWindow*>(std::as_const(*this).findByFrame(frame));
+  const auto found = frames_.find(frame);
+  if (found == frames_.end()) return nullptr;
+  const auto window = windows_.find(found->second);
+  return window == windows_.end() ? nullptr : &window->second;
+}
+
+void WindowMirror::forget(WindowId id) {
+  const auto found = windows_.find(id);
+  if (found == windows_.end() || found->second.listed) return;
+  frames_.erase(found->second.frame);
+  windows_.erase(found);
+  std::erase_if(dirty_, [id](const auto& d) { return d.first == id; });
 }
 
 void WindowMirror::handle(const xcb_generic_event_t& event, MirrorChanges& changes) {
@@ -160,6 +174,7 @@ void WindowMirror::handle(const xcb_generic_event_t& event, MirrorChanges& chang
     case XCB_PROPERTY_NOTIFY: {
       const auto& e = reinterpret_cast<const xcb_property_notify_event_t&>(event);
       if (e.window == connection_.root()) {
+        if (e.atom == connection_.atom(AtomName::netSupportingWmCheck)) managerDirty_ = true;
         if (e.atom == connection_.atom(AtomName::netClientList) ||
             e.atom == connection_.atom(AtomName::netClientListStacking) ||
             e.atom == connection_.atom(AtomName::netActiveWindow)) {
@@ -191,6 +206,7 @@ void WindowMirror::handle(const xcb_generic_event_t& event, MirrorChanges& chang
     }
     case XCB_DESTROY_NOTIFY: {
       const auto& e = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
+      if (e.event == e.window && e.window == connection_.wmCheckWindow()) managerDirty_ = true;
       const auto found = windows_.find(e.window);
       if (e.event != e.window || found == windows_.end()) break;
       frames_.erase(found->second.frame);
@@ -206,6 +222,10 @@ void WindowMirror::handle(const xcb_generic_event_t& event, MirrorChanges& chang
 }
 
 void WindowMirror::refresh(MirrorChanges& changes) {
+  if (managerDirty_) {
+    managerDirty_ = false;
+    readManager(changes);
+  }
   if (rootDirty_) {
     rootDirty_ = false;
     readRoot(changes);
@@ -215,14 +235,22 @@ void WindowMirror::refresh(MirrorChanges& changes) {
   std::vector<WindowId> reframe;
   for (const auto& [window, atom] : dirty_) {
     if (atom == reparented) {
-      reframe.push_back(window);
+      // A window let go of keeps the frame it had: where its close button was, should a press on it come late.
+      const auto known = windows_.find(window);
+      if (known != windows_.end() && known->second.listed) reframe.push_back(window);
     } else {
       wanted.emplace_back(window, atom);
     }
   }
   dirty_.clear();
   readProperties(wanted, changes);
-  if (!reframe.empty()) findFrames(reframe);
+  if (!reframe.empty()) findFrames(reframe, &changes);
+}
+
+void WindowMirror::readManager(MirrorChanges& changes) {
+  const WindowId before = connection_.wmCheckWindow();
+  connection_.readWindowManager();
+  if (connection_.wmCheckWindow() != before) changes.managerChanged = true;
 }
 
 void WindowMirror::readRoot(MirrorChanges& changes) {
@@ -243,27 +271,38 @@ void WindowMirror::readRoot(MirrorChanges& changes) {
   std::set<WindowId> seen;
   std::erase_if(clients, [&seen](WindowId w) { return w == 0 || !seen.insert(w).second; });
   std::vector<WindowId> added;
+  std::vector<WindowId> returned;
   for (const WindowId w : clients) {
-    if (!windows_.contains(w)) added.push_back(w);
-  }
-  for (auto it = windows_.begin(); it != windows_.end();) {
-    if (seen.contains(it->first)) {
-      ++it;
-      continue;
+    const auto known = windows_.find(w);
+    if (known == windows_.end()) {
+      added.push_back(w);
+    } else if (!known->second.listed) {
+      known->second.listed = true;
+      returned.push_back(w);
     }
-    frames_.erase(it->second.frame);
-    changes.removed.push_back(std::move(it->second));
-    it = windows_.erase(it);
+  }
+  std::vector<WindowId> unlisted;
+  for (const auto& [id, window] : windows_) {
+    if (window.listed && !seen.contains(id)) unlisted.push_back(id);
   }
   clientList_ = std::move(clients);
+  withdraw(unlisted, changes);
   adopt(added, changes);
+  if (!returned.empty()) {
+    findFrames(returned, nullptr);
+    changes.returned.insert(changes.returned.end(), returned.begin(), returned.end());
+  }
 
+  const auto isListed = [this](WindowId w) {
+    const auto found = windows_.find(w);
+    return found != windows_.end() && found->second.listed;
+  };
   std::vector<WindowId> order = decodeList(stackingReply.value());
-  std::erase_if(order, [this](WindowId w) { return !windows_.contains(w); });
+  std::erase_if(order, [&](WindowId w) { return !isListed(w); });
   // Windows the stacking list misses are at the bottom, in the client list's order.
   std::vector<WindowId> unstacked;
   for (const WindowId w : clientList_) {
-    if (windows_.contains(w) && std::find(order.begin(), order.end(), w) == order.end()) unstacked.push_back(w);
+    if (isListed(w) && std::find(order.begin(), order.end(), w) == order.end()) unstacked.push_back(w);
   }
   order.insert(order.begin(), unstacked.begin(), unstacked.end());
   if (order != stacking_) {
@@ -274,6 +313,29 @@ void WindowMirror::readRoot(MirrorChanges& changes) {
   if (nowActive != active_) {
     active_ = nowActive;
     changes.activeChanged = true;
+  }
+}
+
+// Whether a window that left the list was destroyed or still exists is the server's to say: its DestroyNotify may
+// still be on the way when the list without it is read.
+void WindowMirror::withdraw(const std::vector<WindowId>& unlisted, MirrorChanges& changes) {
+  if (unlisted.empty()) return;
+  xcb_connection_t* c = connection_.xcb();
+  std::vector<xcb_get_window_attributes_cookie_t> cookies;
+  for (const WindowId w : unlisted) cookies.push_back(xcb_get_window_attributes(c, w));
+  connection_.counted(cookies.size());
+  for (std::size_t i = 0; i < unlisted.size(); ++i) {
+    const Owned<xcb_get_window_attributes_reply_t> attributes{xcb_get_window_attributes_reply(c, cookies[i], nullptr)};
+    const auto window = windows_.find(unlisted[i]);
+    if (attributes.reply == nullptr) {
+      frames_.erase(window->second.frame);
+      changes.removed.push_back(std::move(window->second));
+      windows_.erase(window);
+      std::erase_if(dirty_, [&](const auto& d) { return d.first == unlisted[i]; });
+      continue;
+    }
+    window->second.listed = false;
+    changes.withdrawn.push_back({unlisted[i], attributes.reply->map_state == XCB_MAP_STATE_UNMAPPED});
   }
 }
 
@@ -331,13 +393,13 @@ void WindowMirror::adopt(const std::vector<WindowId>& added, MirrorChanges& chan
     }
   }
   readLeaderClasses(adopted, nullptr);
-  findFrames(adopted);
+  findFrames(adopted, nullptr);
   for (const WindowId w : clientList_) {
     if (std::find(adopted.begin(), adopted.end(), w) != adopted.end()) changes.added.push_back(w);
   }
 }
 
-void WindowMirror::findFrames(std::vector<WindowId> windows) {
+void WindowMirror::findFrames(std::vector<WindowId> windows, MirrorChanges* changes) {
   xcb_connection_t* c = connection_.xcb();
   // Up the tree, one level per round trip for all of them: a reparenting manager puts a frame or two above.
   std::map<WindowId, WindowId> frameOf;  // window → the ancestor looked at
@@ -373,10 +435,14 @@ void WindowMirror::findFrames(std::vector<WindowId> windows) {
     frames_.erase(window->second.frame);
     window->second.frame = frameOf[windows[i]];
     frames_[window->second.frame] = windows[i];
-    if (reply.reply != nullptr) {
-      window->second.frameRect =
-          rectOf(reply.reply->x, reply.reply->y, reply.reply->width, reply.reply->height, reply.reply->border_width);
-    }
+    if (reply.reply == nullptr) continue;
+    const Rect rect =
+        rectOf(reply.reply->x, reply.reply->y, reply.reply->width, reply.reply->height, reply.reply->border_width);
+    Change change = Change::none;
+    if (rect.origin != window->second.frameRect.origin) change = change | Change::moved;
+    if (rect.size != window->second.frameRect.size) change = change | Change::resized;
+    window->second.frameRect = rect;
+    if (changes != nullptr && change != Change::none) changes->changed.push_back({windows[i], change});
   }
 }
 

@@ -39,6 +39,9 @@ struct ManagedWindow {
   WindowId clientLeader = 0;   // WM_CLIENT_LEADER
   WmClass leaderClass;         // the leader's WM_CLASS when the leader is not a managed window
   bool undecorated = false;    // _MOTIF_WM_HINTS asked for no decorations
+  // In _NET_CLIENT_LIST. A window that left it but still exists is kept: hidden by its app, or orphaned by a window
+  // manager that went, it is the same window when it is listed again.
+  bool listed = true;
 
   const std::string& title() const { return hasNetName ? netName : legacyName; }
   // The window that stands for its application: its group's leader, else its client leader; 0 for none.
@@ -69,20 +72,31 @@ struct WindowChange {
   Change change = Change::none;
 };
 
+// A listed window that left the client list and still exists.
+struct Withdrawal {
+  WindowId window = 0;
+  bool unmapped = false;  // its app took it off the screen; a window the manager let go of stays mapped
+};
+
 // What one refresh of the mirror found.
 struct MirrorChanges {
   std::vector<WindowId> added;  // in the client list's order
-  std::vector<ManagedWindow> removed;
+  std::vector<ManagedWindow> removed;  // destroyed, as they were last known (listed or not)
+  std::vector<Withdrawal> withdrawn;
+  std::vector<WindowId> returned;  // listed again after a withdrawal, their frames found again
   std::vector<WindowChange> changed;
   bool stackingChanged = false;
   bool activeChanged = false;
+  bool managerChanged = false;  // the window manager went, came or was replaced
   bool empty() const {
-    return added.empty() && removed.empty() && changed.empty() && !stackingChanged && !activeChanged;
+    return added.empty() && removed.empty() && withdrawn.empty() && returned.empty() && changed.empty() &&
+           !stackingChanged && !activeChanged && !managerChanged;
   }
 };
 
-// The managed windows as the window manager lists them, kept up to date from X events. Reading it costs no
-// request. Requests go out in batches: every cookie of a batch first, then the replies.
+// The managed windows as the window manager lists them, kept up to date from X events, and the windows it listed
+// that still exist. Reading it costs no request. Requests go out in batches: every cookie of a batch first, then
+// the replies.
 class WindowMirror {
  public:
   explicit WindowMirror(Connection& connection);
@@ -95,20 +109,26 @@ class WindowMirror {
   // Reads what the events said changed, in one batch.
   void refresh(MirrorChanges& changes);
 
+  // A managed window, listed or not.
   const ManagedWindow* find(WindowId id) const;
   // The WM_CLASS of the window's application: its leader's, or its own when it has no leader or the leader none.
   // An application's windows may each have a class of their own ("Toplevel"); its leader has the app's.
   const WmClass& applicationClass(const ManagedWindow& window) const;
-  // The managed window a frame (or the unframed window itself) belongs to.
+  // The listed window a frame (or the unframed window itself) belongs to.
   const ManagedWindow* findByFrame(WindowId frame) const;
-  // Managed windows, bottom to top.
+  // Drops a window that is not listed: it counts as closed, and is a new window should it be listed again.
+  void forget(WindowId id);
+  // Listed windows, bottom to top.
   const std::vector<WindowId>& stacking() const { return stacking_; }
   WindowId activeWindow() const { return active_; }
 
  private:
   void adopt(const std::vector<WindowId>& windows, MirrorChanges& changes);
-  void findFrames(std::vector<WindowId> windows);
+  // Where each window is framed now; a frame that moved or changed its size is a change, when they are wanted.
+  void findFrames(std::vector<WindowId> windows, MirrorChanges* changes);
   void readRoot(MirrorChanges& changes);
+  void readManager(MirrorChanges& changes);
+  void withdraw(const std::vector<WindowId>& unlisted, MirrorChanges& changes);
   void readProperties(const std::vector<std::pair<WindowId, Atom>>& wanted, MirrorChanges& changes);
   // The WM_CLASS of the windows' leaders that the mirror does not hold, one request per leader in one batch.
   // Changes are noted when `changes` is given.
@@ -122,7 +142,7 @@ class WindowMirror {
   std::vector<WindowId> stacking_;
   WindowId active_ = 0;
   bool rootDirty_ = false;
-  std::set<Atom> rootDirtyAtoms_;
+  bool managerDirty_ = false;
   std::set<std::pair<WindowId, Atom>> dirty_;
 };
 

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "real_desktop.h"
@@ -24,6 +27,35 @@ namespace ax = platform::axerror;
 namespace px11 = platform::x11;
 
 Element windowElement(xcb_window_t window) { return px11::elementFor({px11::ObjectKind::window, window}); }
+
+// What an observer heard: each notification with the X id of the element it was about.
+struct Heard {
+  std::vector<std::pair<std::string, std::int64_t>> notes;
+  bool has(const std::string& name, std::int64_t about) const {
+    return std::find(notes.begin(), notes.end(), std::pair{name, about}) != notes.end();
+  }
+};
+
+void hear(platform::Observer&, const Element& element, const std::string& notification, void* context) {
+  const auto key = px11::objectKeyOf(element);
+  static_cast<Heard*>(context)->notes.emplace_back(notification, key ? key->id : -1);
+}
+
+// An observer of the app that hears these notifications on the app and on each of the windows.
+std::unique_ptr<platform::Observer> listen(RealDesktop& desktop, pid_t pid, Heard& heard,
+                                           const std::vector<std::string>& onApp,
+                                           const std::vector<xcb_window_t>& windows = {},
+                                           const std::vector<std::string>& onWindows = {}) {
+  platform::ObserverCreation creation = desktop.platform().accessibility->createObserver(pid, hear);
+  if (!creation.observer) return nullptr;
+  const Element app = desktop.platform().accessibility->createApplication(pid);
+  for (const std::string& name : onApp) creation.observer->addNotification(app, name, &heard);
+  for (const xcb_window_t window : windows) {
+    for (const std::string& name : onWindows) creation.observer->addNotification(windowElement(window), name, &heard);
+  }
+  desktop.platform().runLoop->addSource(creation.observer->runLoopSource());
+  return std::move(creation.observer);
+}
 
 class X11Backend : public X11Test {
  protected:
@@ -455,6 +487,159 @@ TEST_F(X11TcpBackend, WhoseWindowItIsIsTheServersWordAlone) {
   EXPECT_EQ(workspace.runningApplicationWithProcessIdentifier(forwarded->pid()), nullptr);
 }
 
+// Only a destroyed window is gone. One its app withdraws (to a tray) is kept, off the lists, and comes back as the
+// same window; a destroy that follows the withdrawal at once finishes a close, one long after it does not.
+TEST_F(X11Backend, OnlyADestroyedWindowIsToldAsDestroyed) {
+  struct Case {
+    const char* what;
+    std::function<void(TestClient&, xcb_window_t)> act;
+    bool destroyed;  // the window is gone from the server
+    bool told;
+  };
+  const Case cases[] = {
+      {"destroyed", [](TestClient& app, xcb_window_t w) { app.close(w); }, true, true},
+      {"withdrawn", [](TestClient& app, xcb_window_t w) { app.withdraw(w); }, false, false},
+      {"withdrawn, then destroyed at once",
+       [](TestClient& app, xcb_window_t w) {
+         app.withdraw(w);
+         app.close(w);
+       },
+       true, true},
+  };
+  for (const Case& c : cases) {
+    TestClient app(session(), {.windowClass = "Chat", .linger = true});
+    const xcb_window_t kept = app.open(WindowKind::normal, "x=60 y=60 w=300 h=200 title=Kept");
+    const xcb_window_t window = app.open(WindowKind::normal, "x=600 y=400 w=300 h=200 title=Hidden");
+    RealDesktop desktop(session());
+    ASSERT_TRUE(desktop.runUntil([&] { return desktop.windowsOf(app.pid()).size() == 2; }, 3s)) << c.what;
+    Heard heard;
+    const auto observer = listen(desktop, app.pid(), heard, {"AXWindowCreated"}, {window}, {"AXUIElementDestroyed"});
+    ASSERT_NE(observer, nullptr);
+    c.act(app, window);
+    const auto settled = [&] {
+      return desktop.windowsOf(app.pid()) == std::vector<platform::WindowID>{kept} &&
+             (desktop.x11().mirror().find(window) == nullptr) == c.destroyed;
+    };
+    ASSERT_TRUE(desktop.runUntil(settled, 3s)) << c.what;
+    EXPECT_EQ(heard.has("AXUIElementDestroyed", window), c.told) << c.what;
+    const std::vector<platform::WindowInfo> onScreen = desktop.platform().windowServer->onScreenWindowList();
+    EXPECT_TRUE(std::none_of(onScreen.begin(), onScreen.end(),
+                             [&](const platform::WindowInfo& info) { return info.windowID == window; }))
+        << c.what;
+    if (c.destroyed) continue;
+    EXPECT_EQ(text(desktop, window, "AXTitle"), "Hidden") << c.what << ": the element stays valid";
+    app.show(window);
+    ASSERT_TRUE(desktop.runUntil([&] { return desktop.windowsOf(app.pid()).size() == 2; }, 3s)) << c.what;
+    EXPECT_TRUE(heard.notes.empty()) << c.what << ": it comes back as the window it was";
+  }
+}
+
+// An app whose first window is a dialog is told launched at its first normal window, once, whether it ran before
+// Dowsel did or not; its end is told to the termination observers only.
+TEST_F(X11Backend, AnAppIsToldLaunchedOnceItHasANormalWindow) {
+  for (const bool beforeDowsel : {true, false}) {
+    const char* what = beforeDowsel ? "its dialog open before Dowsel starts" : "its dialog opened while Dowsel runs";
+    std::optional<TestClient> app;
+    xcb_window_t dialog = 0;
+    if (beforeDowsel) {
+      app.emplace(session(), TestClient::Options{.windowClass = "Setup", .linger = true});
+      dialog = app->open(WindowKind::dialog, "title=Welcome");
+      X11Truth truth(connection(), session().root());
+      ASSERT_TRUE(truth.waitUntil([&] { return truth.isManaged(dialog); }, 3s));
+    }
+    RealDesktop desktop(session());
+    std::vector<std::pair<platform::WorkspaceEvent, platform::ProcessId>> told;
+    platform::Workspace& workspace = *desktop.platform().workspace;
+    for (const auto event : {platform::WorkspaceEvent::didLaunchApplication,
+                             platform::WorkspaceEvent::didTerminateApplication}) {
+      workspace.addObserver(event, [&told, event](const platform::WorkspaceNotification& notification) {
+        told.emplace_back(event, notification.application->processIdentifier());
+      });
+    }
+    if (!beforeDowsel) {
+      app.emplace(session(), TestClient::Options{.windowClass = "Setup", .linger = true});
+      dialog = app->open(WindowKind::dialog, "title=Welcome");
+    }
+    ASSERT_TRUE(desktop.waitForWindow(dialog, 3s)) << what;
+    const platform::ProcessId pid = app->pid();
+    const auto launched = std::vector{std::pair{platform::WorkspaceEvent::didLaunchApplication, pid}};
+    EXPECT_TRUE(told.empty()) << what;
+    EXPECT_TRUE(workspace.runningApplicationWithProcessIdentifier(pid)->activationPolicy() !=
+                platform::ActivationPolicy::regular)
+        << what;
+
+    const xcb_window_t main = app->open(WindowKind::normal, "title=Main");
+    ASSERT_TRUE(desktop.runUntil([&] { return !told.empty(); }, 3s)) << what;
+    EXPECT_EQ(told, launched) << what;
+    EXPECT_EQ(workspace.runningApplicationWithProcessIdentifier(pid)->activationPolicy(),
+              platform::ActivationPolicy::regular)
+        << what;
+    const xcb_window_t second = app->open(WindowKind::normal, "title=Second");
+    ASSERT_TRUE(desktop.waitForWindow(second, 3s)) << what;
+    ASSERT_TRUE(desktop.waitForWindow(main, 3s)) << what;
+    EXPECT_EQ(told, launched) << what;
+
+    app->quit();
+    ASSERT_TRUE(desktop.runUntil([&] { return told.size() == 2; }, 3s)) << what;
+    EXPECT_EQ(told.back(), std::pair(platform::WorkspaceEvent::didTerminateApplication, pid)) << what;
+  }
+}
+
+// The focused window is the one openbox makes active, told on its own app as it changes.
+TEST_F(X11Backend, TheFocusedWindowFollowsTheActiveWindow) {
+  TestClient notes(session(), {.windowClass = "Notes", .linger = true});
+  const xcb_window_t page = notes.open(WindowKind::normal, "x=60 y=60 w=300 h=200 title=Page");
+  TestClient mail(session(), {.windowClass = "Mail", .linger = true});
+  const xcb_window_t inbox = mail.open(WindowKind::normal, "x=600 y=400 w=300 h=200 title=Inbox");
+  RealDesktop desktop(session());
+  ASSERT_TRUE(desktop.waitForWindow(page, 3s));
+  ASSERT_TRUE(desktop.waitForWindow(inbox, 3s));
+  std::map<pid_t, Heard> heard;
+  std::vector<std::unique_ptr<platform::Observer>> observers;
+  for (const pid_t pid : {notes.pid(), mail.pid()}) {
+    observers.push_back(listen(desktop, pid, heard[pid], {"AXFocusedWindowChanged"}));
+  }
+  platform::Accessibility& ax = *desktop.platform().accessibility;
+  const auto focusedOf = [&](pid_t pid) -> std::optional<platform::WindowID> {
+    const AttributeRead read = ax.copyAttributeValue(ax.createApplication(pid), "AXFocusedWindow");
+    if (read.error != ax::success) return std::nullopt;
+    return ax.getWindow(std::get<Element>(*read.value)).window;
+  };
+  X11Truth truth(connection(), session().root());
+  const std::pair<xcb_window_t, pid_t> activations[] = {{page, notes.pid()}, {inbox, mail.pid()}, {page, notes.pid()}};
+  for (const auto& [window, owner] : activations) {
+    heard[owner].notes.clear();
+    truth.requestActivate(window);
+    ASSERT_TRUE(desktop.runUntil([&] { return heard[owner].has("AXFocusedWindowChanged", window); }, 3s))
+        << hex(window);
+    const pid_t other = owner == notes.pid() ? mail.pid() : notes.pid();
+    EXPECT_EQ(focusedOf(owner), window);
+    EXPECT_EQ(focusedOf(other), std::nullopt) << "another app's window is not its focused window";
+    EXPECT_EQ(desktop.platform().workspace->frontmostApplication()->processIdentifier(), owner);
+  }
+}
+
+// A minimised window is the app's window still, but not on the screen.
+TEST_F(X11Backend, AMinimizedWindowIsOffTheScreenButStillTheAppsWindow) {
+  TestClient app(session(), {.windowClass = "Notes", .linger = true});
+  const xcb_window_t shown = app.open(WindowKind::normal, "x=60 y=60 w=300 h=200 title=Shown");
+  const xcb_window_t minimized = app.open(WindowKind::normal, "x=600 y=400 w=300 h=200 title=Minimized");
+  RealDesktop desktop(session());
+  ASSERT_TRUE(desktop.runUntil([&] { return desktop.windowsOf(app.pid()).size() == 2; }, 3s));
+  X11Truth truth(connection(), session().root());
+  truth.requestIconify(minimized);
+  const auto isMinimized = [&] {
+    const AttributeRead read = this->read(desktop, minimized, "AXMinimized");
+    return read.value && std::get<bool>(*read.value);
+  };
+  ASSERT_TRUE(desktop.runUntil(isMinimized, 3s));
+  const std::vector<platform::WindowInfo> list = desktop.platform().windowServer->onScreenWindowList();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].windowID, shown);
+  const std::vector<platform::WindowID> windows = desktop.windowsOf(app.pid());
+  EXPECT_EQ(std::set(windows.begin(), windows.end()), (std::set<platform::WindowID>{shown, minimized}));
+}
+
 class X11BareServer : public X11Test {
  protected:
   X11Session::Options sessionOptions() const override {
@@ -469,6 +654,42 @@ TEST_F(X11BareServer, WithoutAnEwmhWindowManagerTheBackendDoesNotOpen) {
   std::string problem;
   EXPECT_EQ(px11::X11Desktop::open({}, problem), nullptr);
   EXPECT_EQ(problem, "the X11 display has no EWMH window manager (_NET_SUPPORTING_WM_CHECK is not set)");
+}
+
+// What a window manager publishes: a check window on the root that names itself. Anything else is no manager.
+TEST_F(X11BareServer, OnlyACheckWindowThatNamesItselfIsAWindowManager) {
+  struct Case {
+    const char* what;
+    int names;  // what the check window's own _NET_SUPPORTING_WM_CHECK holds: 0 itself, 1 another window, 2 none
+    bool manager;
+  };
+  const Case cases[] = {{"it names itself", 0, true}, {"it names another window", 1, false}, {"it names none", 2, false}};
+  session().useInThisProcess();
+  X11Truth truth(connection(), session().root());
+  for (const Case& c : cases) {
+    xcb_window_t windows[2];
+    for (xcb_window_t& w : windows) {
+      w = xcb_generate_id(connection());
+      xcb_create_window(connection(), 0, w, session().root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                        XCB_COPY_FROM_PARENT, 0, nullptr);
+    }
+    const xcb_window_t check = windows[0];
+    const auto point = [&](xcb_window_t on, xcb_window_t to) {
+      xcb_change_property(connection(), XCB_PROP_MODE_REPLACE, on, truth.atom("_NET_SUPPORTING_WM_CHECK"),
+                          XCB_ATOM_WINDOW, 32, 1, &to);
+    };
+    point(session().root(), check);
+    if (c.names == 0) point(check, check);
+    if (c.names == 1) point(check, windows[1]);
+    const std::string name = "Impostor";
+    xcb_change_property(connection(), XCB_PROP_MODE_REPLACE, check, truth.atom("_NET_WM_NAME"),
+                        truth.atom("UTF8_STRING"), 8, static_cast<std::uint32_t>(name.size()), name.data());
+    truth.sync();
+    std::string problem;
+    EXPECT_EQ(px11::X11Desktop::open({}, problem) != nullptr, c.manager) << c.what << ": " << problem;
+    for (const xcb_window_t w : windows) xcb_destroy_window(connection(), w);
+    truth.sync();
+  }
 }
 
 }  // namespace

@@ -119,6 +119,17 @@ std::string RealDesktop::log() {
   return console_;
 }
 
+std::vector<platform::WindowID> RealDesktop::windowsOf(platform::ProcessId pid) {
+  platform::Accessibility& ax = *platform_.accessibility;
+  const platform::AttributeRead read = ax.copyAttributeValue(ax.createApplication(pid), "AXWindows");
+  std::vector<platform::WindowID> windows;
+  if (!read.value) return windows;
+  for (const platform::Element& window : std::get<std::vector<platform::Element>>(*read.value)) {
+    if (const auto id = ax.getWindow(window).window) windows.push_back(*id);
+  }
+  return windows;
+}
+
 std::optional<platform::Rect> RealDesktop::closeButton(std::uint32_t window) {
   const platform::x11::ManagedWindow* managed = x11_->mirror().find(window);
   if (managed == nullptr) return std::nullopt;

@@ -64,6 +64,9 @@ class RealDesktop {
   // The log so far, for a failure message.
   std::string log();
 
+  // The app's windows as accessibility lists them (AXWindows), by their X ids.
+  std::vector<platform::WindowID> windowsOf(platform::ProcessId pid);
+
   // The backend's own answer: the close button of a window, on the root.
   std::optional<platform::Rect> closeButton(std::uint32_t window);
   // The middle of a rectangle.

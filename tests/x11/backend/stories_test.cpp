@@ -1,6 +1,10 @@
 // What a user does on a real desktop, and what then happens to the processes: each story ends in whether the app
 // is still running.
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <atomic>
+#include <thread>
 
 #include <filesystem>
 
@@ -39,13 +43,51 @@ class X11Story : public X11Test {
     return options;
   }
 
-  // Dowsel over the session, already watching the app.
+  // Dowsel over the session, already watching the app: every window the app opened listed by openbox and read by
+  // the backend (a normal one with its close button) before Dowsel starts, then tracked by the app's watcher.
   std::unique_ptr<RealDesktop> watch(TestClient& app, const std::vector<std::string>& settings, double speed = 1) {
     auto desktop = std::make_unique<RealDesktop>(session(), speed);
+    const auto read = [&] {
+      for (const auto& [window, kind] : app.windows()) {
+        const platform::x11::ManagedWindow* managed = desktop->x11().mirror().find(window);
+        if (managed == nullptr || !managed->listed) return false;
+        if (kind == WindowKind::normal && !desktop->closeButton(window)) return false;
+      }
+      return true;
+    };
+    EXPECT_TRUE(desktop->runUntil(read, 3s)) << "the backend did not read every window of the app";
     desktop->writeSettings(settings);
     desktop->startEngine();
     EXPECT_TRUE(desktop->waitForWatcher(app.pid(), 3s)) << desktop->log();
+    EXPECT_TRUE(desktop->runUntil(
+        [&] {
+          const auto watcher = desktop->engine().watchers().find(app.pid());
+          return watcher != desktop->engine().watchers().end() &&
+                 watcher->second->trackedWindowCount() == app.windows().size();
+        },
+        3s))
+        << desktop->log();
     return desktop;
+  }
+
+  // Does a step of the session's on a thread of its own while Dowsel's loop runs, as it runs on a desktop: it sees
+  // every state the step goes through. Not for a step that starts a program to outlive it (a child gets SIGTERM
+  // when the thread that started it ends).
+  void whileDowselRuns(RealDesktop& desktop, const std::function<void()>& step) {
+    std::atomic<bool> done = false;
+    std::thread thread([&] {
+      step();
+      done = true;
+    });
+    const bool finished = desktop.runUntil([&] { return done.load(); }, 20s);
+    thread.join();
+    ASSERT_TRUE(finished);
+  }
+
+  // Whether the log tells of a window closed, or the app ends, within the time a decision would take to come.
+  bool aCloseIsTold(RealDesktop& desktop, TestClient& app) {
+    return desktop.runUntil(
+        [&] { return desktop.log().find("closed  ←") != std::string::npos || !app.process().running(); }, 1s);
   }
 
   // A real press on the window's close button, as the backend computes it.
@@ -207,6 +249,7 @@ TEST_F(X11Story, DecidingAfterEachOfTenClosesAsksTheServerNothing) {
     windows.push_back(app.open(WindowKind::normal, place + " w=300 h=200 title=Page"));
   }
   RealDesktop desktop(session());
+  ASSERT_TRUE(desktop.runUntil([&] { return desktop.windowsOf(app.pid()).size() == windows.size(); }, 3s));
   std::vector<RemovalSeen> removals(windows.size(), RemovalSeen{&desktop.x11(), std::nullopt});
   platform::ObserverCreation observer = desktop.platform().accessibility->createObserver(app.pid(), noteRequestsSent);
   ASSERT_NE(observer.observer, nullptr);
@@ -390,6 +433,170 @@ TEST_F(X11TcpQuitStory, AClientOverTcpNamingABystanderNeverGetsTheBystanderSigna
   EXPECT_TRUE(app.process().running());
   EXPECT_EQ(app.process().transcript().find("sigterm"), std::string::npos) << app.process().transcript();
 }
+
+// An app that hides its only window to the tray by itself has closed nothing: it keeps running, and the window it
+// shows again is the same window, whose red dot then quits it.
+TEST_F(X11Story, AnAppThatHidesItsOnlyWindowIsKeptAndShowsTheSameWindowAgain) {
+  TestClient app(session(), {.windowClass = "Chat", .linger = true});
+  const xcb_window_t window = app.open(WindowKind::normal, "x=100 y=100 w=300 h=200 title=Contacts");
+  auto desktop = watch(app, {"live = true", "arm = *"});
+  app.withdraw(window);
+  ASSERT_TRUE(desktop->runUntil([&] { return desktop->windowsOf(app.pid()).empty(); }, 3s));
+  EXPECT_FALSE(aCloseIsTold(*desktop, app)) << desktop->log();
+
+  app.show(window);
+  ASSERT_TRUE(desktop->runUntil(
+      [&] { return desktop->windowsOf(app.pid()) == std::vector<platform::WindowID>{window}; }, 3s));
+  pressCloseButton(*desktop, window);
+  ASSERT_TRUE(desktop->waitForLog("red dot clicked — Chat \"Contacts\"", 3s)) << desktop->log();
+  ASSERT_TRUE(desktop->waitForLog("→ QUITTING Chat — terminate() returned true", 3s)) << desktop->log();
+  // The app is given its 2 s to end by itself before SIGTERM reaches it.
+  ASSERT_TRUE(desktop->runUntil([&] { return !app.process().running(); }, 5s)) << desktop->log();
+  EXPECT_TRUE(app.waitForLine("exiting sigterm", 0ms));
+}
+
+// An app that lingers in the tray hides its window when asked to close it. A press on the red dot is the user's
+// close, so the app quits; the keyboard's Alt+F4 presses nothing, so the hidden window is no close.
+TEST_F(X11Story, AnAppThatHidesOnCloseQuitsOnlyByItsRedDot) {
+  struct Case {
+    const char* what;
+    bool redDot;
+  };
+  const Case cases[] = {{"the red dot pressed", true}, {"Alt+F4", false}};
+  for (const Case& c : cases) {
+    TestClient app(session(), {.windowClass = "Tray", .linger = true, .withdrawOnClose = true});
+    const xcb_window_t window = app.open(WindowKind::normal, "x=100 y=100 w=300 h=200 title=Feeds");
+    auto desktop = watch(app, {"live = true", "arm = *"});
+    if (c.redDot) {
+      pressCloseButton(*desktop, window);
+    } else {
+      X11Truth truth(connection(), session().root());
+      truth.requestActivate(window);
+      ASSERT_TRUE(truth.waitUntil([&] { return truth.activeWindow() == window; }, 2s)) << c.what;
+      XTestInput(connection(), session().root()).pressKeys({"Alt_L", "F4"});
+    }
+    ASSERT_TRUE(app.waitForLine("withdrawn " + hex(window))) << c.what << app.process().transcript();
+    if (c.redDot) {
+      ASSERT_TRUE(desktop->waitForLog("→ QUITTING Tray — terminate() returned true", 3s)) << desktop->log();
+      // The app is given its 2 s to end by itself before SIGTERM reaches it.
+      ASSERT_TRUE(desktop->runUntil([&] { return !app.process().running(); }, 5s)) << desktop->log();
+      EXPECT_TRUE(app.waitForLine("exiting sigterm", 0ms));
+    } else {
+      EXPECT_FALSE(aCloseIsTold(*desktop, app)) << desktop->log();
+    }
+  }
+}
+
+// An app whose first window is a dialog (a first start's notice, an account set-up) is watched from the moment it
+// becomes one the user works in, however that happens, and is then quit by its red dot.
+TEST_F(X11Story, AnAppThatOpensWithADialogIsWatchedFromItsMainWindow) {
+  struct Case {
+    const char* what;
+    std::string dialog;  // how the first window is opened
+    std::function<xcb_window_t(TestClient&, xcb_window_t dialog)> becomeMain;
+  };
+  const std::string root = hex(session().root());
+  const Case cases[] = {
+      {"its main window opens", "title=Welcome",
+       [](TestClient& app, xcb_window_t dialog) {
+         const xcb_window_t main = app.open(WindowKind::normal, "x=300 y=300 w=300 h=200 title=Main");
+         app.close(dialog);
+         return main;
+       }},
+      {"its dialog becomes a normal window", "title=Welcome",
+       [](TestClient& app, xcb_window_t dialog) {
+         app.setType(dialog, "normal");
+         return dialog;
+       }},
+      {"its window stops being transient", "for=" + root + " title=Welcome",
+       [](TestClient& app, xcb_window_t dialog) {
+         app.setType(dialog, "none");
+         app.setTransientFor(dialog, 0);
+         return dialog;
+       }},
+  };
+  for (const Case& c : cases) {
+    RealDesktop desktop(session());
+    desktop.writeSettings({"live = true", "arm = *"});
+    desktop.startEngine();
+    TestClient app(session(), {.windowClass = "Setup", .linger = true});
+    const xcb_window_t dialog = app.open(WindowKind::dialog, c.dialog);
+    ASSERT_TRUE(desktop.waitForWindow(dialog, 3s)) << c.what;
+    const xcb_window_t main = c.becomeMain(app, dialog);
+    ASSERT_TRUE(desktop.waitForWatcher(app.pid(), 3s)) << c.what << desktop.log();
+    pressCloseButton(desktop, main);
+    ASSERT_TRUE(desktop.waitForLog("→ QUITTING Setup — terminate() returned true", 3s)) << c.what << desktop.log();
+    // The app is given its 2 s to end by itself before SIGTERM reaches it.
+    ASSERT_TRUE(desktop.runUntil([&] { return !app.process().running(); }, 5s)) << c.what;
+    EXPECT_TRUE(app.waitForLine("exiting sigterm", 0ms)) << c.what;
+    EXPECT_EQ(occurrences(desktop.log(), "now watching Setup"), 1u) << c.what << desktop.log();
+  }
+}
+
+// How openbox goes away and comes back: ended, or killed, and started again (with an app closing a window of its
+// own in between), or restarting itself.
+struct ManagerRestart {
+  const char* name;
+  int signal;  // 0: `openbox --restart`
+};
+
+void PrintTo(const ManagerRestart& restart, std::ostream* out) { *out << restart.name; }
+
+class X11ManagerRestart : public X11Story, public ::testing::WithParamInterface<ManagerRestart> {};
+
+// Every window leaves openbox's list and comes back in a new frame: nothing was closed, no app is quit, and the
+// backend follows each window into its new frame, where its red dot still quits it.
+TEST_P(X11ManagerRestart, EveryAppIsKeptAndFollowedIntoItsNewFrames) {
+  TestClient notes(session(), {.windowClass = "Notes", .linger = true});
+  const xcb_window_t page = notes.open(WindowKind::normal, "x=60 y=60 w=300 h=200 title=Page");
+  TestClient mail(session(), {.windowClass = "Mail", .linger = true});
+  const xcb_window_t inbox = mail.open(WindowKind::normal, "x=600 y=400 w=300 h=200 title=Inbox");
+  const xcb_window_t draft = mail.open(WindowKind::normal, "x=640 y=500 w=300 h=200 title=Draft");
+  auto desktop = watch(notes, {"live = true", "arm = *"});
+  ASSERT_TRUE(desktop->waitForWatcher(mail.pid(), 3s)) << desktop->log();
+
+  if (GetParam().signal == 0) {
+    whileDowselRuns(*desktop, [&] { session().restartWindowManager(); });
+  } else {
+    session().stopWindowManager(GetParam().signal);
+    ASSERT_TRUE(desktop->runUntil([&] { return !desktop->x11().windowManagerRuns(); }, 3s));
+    mail.close(draft);
+    ASSERT_TRUE(desktop->runUntil([&] { return desktop->x11().mirror().find(draft) == nullptr; }, 3s));
+    session().startWindowManager();
+  }
+  X11Truth truth(connection(), session().root());
+  const std::vector<xcb_window_t> kept = GetParam().signal == 0 ? std::vector{page, inbox, draft} : std::vector{page, inbox};
+  ASSERT_TRUE(desktop->runUntil(
+      [&] {
+        for (const xcb_window_t w : kept) {
+          const platform::x11::ManagedWindow* managed = desktop->x11().mirror().find(w);
+          if (managed == nullptr || !managed->listed || managed->frame != truth.frameWindow(w) ||
+              managed->frameRect != truth.frameWindowGeometry(w) || !desktop->closeButton(w)) {
+            return false;
+          }
+        }
+        return true;
+      },
+      5s))
+      << desktop->log();
+  EXPECT_FALSE(aCloseIsTold(*desktop, notes)) << desktop->log();
+  EXPECT_TRUE(mail.process().running());
+  EXPECT_TRUE(desktop->engine().watchers().contains(notes.pid()));
+  EXPECT_TRUE(desktop->engine().watchers().contains(mail.pid()));
+
+  pressCloseButton(*desktop, page);
+  ASSERT_TRUE(desktop->waitForLog("→ QUITTING Notes — terminate() returned true", 3s)) << desktop->log();
+  // The app is given its 2 s to end by itself before SIGTERM reaches it.
+  ASSERT_TRUE(desktop->runUntil([&] { return !notes.process().running(); }, 5s)) << desktop->log();
+  EXPECT_TRUE(notes.waitForLine("exiting sigterm", 0ms));
+  EXPECT_TRUE(mail.process().running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Openbox, X11ManagerRestart,
+                         ::testing::Values(ManagerRestart{"EndedAndStartedAgain", SIGTERM},
+                                           ManagerRestart{"KilledAndStartedAgain", SIGKILL},
+                                           ManagerRestart{"RestartingItself", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace dowsel::testing::x11

@@ -40,6 +40,7 @@ struct Options {
   std::optional<uint32_t> netPid;
   int exitLateMs = -1;
   std::string savePath;
+  bool withdrawOnClose = false;
 };
 
 void say(const std::string& line) {
@@ -111,6 +112,34 @@ class Client {
         if (token.starts_with("class=")) cls = token.substr(6);
       }
       say("leader " + hex(createLeader(cls)));
+      return true;
+    }
+    if (verb == "withdraw" || verb == "show") {
+      std::string id;
+      in >> id;
+      xcb_window_t w = parse(id);
+      if (!windows_.count(w)) return error("no window " + id);
+      if (verb == "withdraw") {
+        withdraw(w);
+      } else {
+        xcb_map_window(c_, w);
+        xcb_flush(c_);
+      }
+      return true;
+    }
+    if (verb == "type" || verb == "transient") {
+      std::string id, value;
+      in >> id >> value;
+      xcb_window_t w = parse(id);
+      if (!windows_.count(w)) return error("no window " + id);
+      if (verb == "type") return setType(w, value);
+      if (value == "none") {
+        xcb_delete_property(c_, w, XCB_ATOM_WM_TRANSIENT_FOR);
+      } else {
+        set32(w, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW, {parse(value)});
+      }
+      xcb_flush(c_);
+      say(verb + " " + id + " " + value);
       return true;
     }
     if (verb == "quit") {
@@ -272,6 +301,36 @@ class Client {
     return w;
   }
 
+  // As ICCCM 4.1.4 withdraws a window: unmapped, and a synthetic UnmapNotify to the root for the window manager.
+  void withdraw(xcb_window_t w) {
+    xcb_unmap_window(c_, w);
+    xcb_unmap_notify_event_t note{};
+    note.response_type = XCB_UNMAP_NOTIFY;
+    note.event = screen_->root;
+    note.window = w;
+    char event[32] = {};
+    std::memcpy(event, &note, sizeof note);
+    xcb_send_event(c_, 0, screen_->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   event);
+    xcb_flush(c_);
+    say("withdrawn " + hex(w));
+  }
+
+  bool setType(xcb_window_t w, const std::string& kind) {
+    static const std::map<std::string, std::string> types = {
+        {"normal", "NORMAL"}, {"dialog", "DIALOG"}, {"utility", "UTILITY"}, {"desktop", "DESKTOP"}, {"dock", "DOCK"}};
+    if (kind == "none") {
+      xcb_delete_property(c_, w, atom("_NET_WM_WINDOW_TYPE"));
+    } else if (auto type = types.find(kind); type != types.end()) {
+      set32(w, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM, {atom("_NET_WM_WINDOW_TYPE_" + type->second)});
+    } else {
+      return error("unknown window kind " + kind);
+    }
+    xcb_flush(c_);
+    say("type " + hex(w) + " " + kind);
+    return true;
+  }
+
   bool deleteRequest(xcb_window_t w) {
     auto found = windows_.find(w);
     if (found == windows_.end()) return true;
@@ -283,6 +342,10 @@ class Client {
         windows_[w].refusalDialog = dialog;
       }
       say("refused " + hex(w) + " " + hex(windows_[w].refusalDialog));
+      return true;
+    }
+    if (options_.withdrawOnClose) {
+      withdraw(w);
       return true;
     }
     return destroy(w);
@@ -362,6 +425,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--exit-late" && i + 2 < argc) {
       options.exitLateMs = std::atoi(argv[++i]);
       options.savePath = argv[++i];
+    } else if (arg == "--withdraw") {
+      options.withdrawOnClose = true;
     } else {
       return usage(("unknown option " + arg).c_str());
     }
