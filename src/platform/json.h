@@ -7,8 +7,9 @@
 #include <variant>
 #include <vector>
 
-// A strict reader of JSON (RFC 8259) documents, for the replies of the update server.
-namespace dowsel::json {
+// Reading JSON (RFC 8259) documents strictly: the platform's JSON service (NSJSONSerialization), for the replies
+// of the update server.
+namespace dowsel::platform::json {
 
 struct Number {
   bool integer = false;               // the token had neither a fraction nor an exponent
@@ -39,4 +40,4 @@ inline constexpr int maximumDepth = 64;
 // an optional UTF-8 byte-order mark. The text must be UTF-8, and an escaped surrogate must be half of a pair.
 std::optional<Value> parse(std::string_view text);
 
-}  // namespace dowsel::json
+}  // namespace dowsel::platform::json
