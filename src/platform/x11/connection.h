@@ -65,7 +65,9 @@ class Connection {
   xcb_window_t wmCheckWindow() const { return wmCheck_; }
   const std::string& wmName() const { return wmName_; }
   int fileDescriptor() const { return xcb_get_file_descriptor(xcb_); }
-  bool broken() const { return xcb_connection_has_error(xcb_) != 0; }
+  // Why the connection has broken (an XCB_CONN_ code), 0 while it stands.
+  int error() const { return xcb_connection_has_error(xcb_); }
+  bool broken() const { return error() != 0; }
   // The bits of a resource id that name its client.
   std::uint32_t clientOf(std::uint32_t xid) const { return xid & ~resourceMask_; }
 
