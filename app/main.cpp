@@ -44,7 +44,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace dowsel;
 
-// Cannot make sure it is the only copy, the running copy was not reached, or a script has no temporary home.
+// Cannot make sure it is the only copy, the running copy was not reached, a script has no temporary home, or the
+// X server went away.
 constexpr int exitFailure = 1;
 constexpr int exitUsage = 2;
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <limits>
 #include <optional>
 
 namespace dowsel::platform::posix {
