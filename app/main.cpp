@@ -44,7 +44,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace dowsel;
 
-// Cannot make sure it is the only copy, the running copy was not reached, or a script has no temporary home.
+// Cannot make sure it is the only copy, the running copy was not reached, a script has no temporary home, or the
+// X server went away.
 constexpr int exitFailure = 1;
 constexpr int exitUsage = 2;
 
@@ -200,7 +201,13 @@ int main(int argc, char** argv) {
   const platform::qt::TerminateSignals endingSignals(desktop.application());
   std::unique_ptr<platform::qt::X11EventSource> realEvents;
   if (realDesktop) {
-    realEvents = std::make_unique<platform::qt::X11EventSource>(*realDesktop);
+    // Ends the program as Qt's xcb platform does when its own connection breaks, with the same line and status:
+    // on any platform, whichever of the two connections is found broken first, the program ends alike.
+    realEvents = std::make_unique<platform::qt::X11EventSource>(*realDesktop, [&desktop](int error) {
+      std::cerr << "The X11 connection broke (error " << error << "). Did the X11 server die?" << std::endl;
+      desktop.application().terminate();  // the program's last words
+      std::exit(exitFailure);
+    });
   } else {
     app::furnishApplicationsFolder(desktop.desktop(), folders.applicationsFolder, playground.apps().catalogue());
   }

@@ -44,7 +44,7 @@ class ConfigScene {
   ConfigScene& operator=(const ConfigScene&) = delete;
 
   std::size_t lineCount() const {
-    const auto text = files_.readFile(Config::path());
+    const auto text = files_.readFile(Config::path(), Config::maximumFileBytes).contents;
     return text ? static_cast<std::size_t>(std::count(text->begin(), text->end(), '\n')) : 0;
   }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <set>
 #include <string>
@@ -41,10 +42,16 @@ struct Config {
   // The settings file (config_file.cpp), on the bound platform's file system; valid until it is rebound.
   static const std::string& directory();
   static const std::string& path();
-  // A fresh read of the file; the defaults when it cannot be read or is not UTF-8.
+  // The most of a settings file that is read. A hand-written file is a few hundred bytes; reading megabytes
+  // (a log pasted in, a wrong file linked there) at every decision and every click in the menu would stall them.
+  static constexpr std::size_t maximumFileBytes = 1 << 20;
+
+  // A fresh read of the file; the defaults when it cannot be read, is not UTF-8 or is larger than
+  // maximumFileBytes. A file too large to read is logged once, and again only once it has changed.
   static Config load();
-  // The same read for a change that will be saved: none when a file is there but cannot be read or is not
-  // UTF-8, since saving over it would replace what the user wrote with the defaults. No file: the defaults.
+  // The same read for a change that will be saved: none when a file is there but cannot be read, is not UTF-8
+  // or is too large, since saving over it would replace what the user wrote with the defaults. No file: the
+  // defaults.
   static std::optional<Config> loadIfReadable();
   // The settings a file's text gives; the defaults when the text is not UTF-8.
   static Config fromText(std::string_view text);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/config.h"
+#include "core/log.h"
 #include "core/per_binding.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
@@ -269,6 +270,16 @@ const SettingsPaths& settingsPaths() {
   });
 }
 
+// Every load finds the file too large again: the log says so once for each version of it.
+void tellTooLarge(const platform::FileStamp& stamp) {
+  static auto* lastTold = new PerBinding<std::optional<platform::FileStamp>>;  // never destroyed, as PerBinding asks
+  auto& told = lastTold->get([] { return std::make_unique<std::optional<platform::FileStamp>>(); });
+  if (told == stamp) return;
+  told = stamp;
+  log("the settings file is larger than 1 MB (" + std::to_string(stamp.size) +
+      " bytes) and is not read: " + Config::path());
+}
+
 }  // namespace
 
 const std::string& Config::directory() { return settingsPaths().directory; }
@@ -333,8 +344,10 @@ std::optional<Config> Config::loadIfReadable() {
   auto* fs = files();
   if (!fs) return Config();
   const std::string& file = path();
-  if (const auto text = fs->readFile(file)) return readText(*text);
-  if (fs->fileExists(file)) return std::nullopt;
+  const platform::FileRead read = fs->readFile(file, maximumFileBytes);
+  if (read.contents) return readText(*read.contents);
+  if (read.tooLarge) tellTooLarge(*read.tooLarge);
+  if (read.tooLarge || fs->fileExists(file)) return std::nullopt;
   return Config();
 }
 

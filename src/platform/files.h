@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +17,22 @@ class AppendHandle {
   virtual bool close() = 0;
 };
 
+// What a file's folder entry says of it: a later look sees the same unless the file was changed or replaced.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t changedNanoseconds = 0;  // of the last change to its contents or its entry, since the epoch
+
+  bool operator==(const FileStamp&) const = default;
+};
+
+// A whole file's bytes, or why there are none.
+struct FileRead {
+  std::optional<std::string> contents;  // none when the file cannot be read or holds more than was asked
+  std::optional<FileStamp> tooLarge;    // the file's stamp, when it was left unread for holding more
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -27,8 +45,8 @@ class FileSystem {
   // Folder of login items (Linux: the XDG autostart folder).
   virtual std::string autostartDirectory() const = 0;
 
-  // The whole file, or none when it cannot be read.
-  virtual std::optional<std::string> readFile(const std::string& path) const = 0;
+  // The whole file, when it holds at most mostBytes; a larger one is not read.
+  virtual FileRead readFile(const std::string& path, std::size_t mostBytes) const = 0;
   // Whether a file is there, links followed: a link that leads nowhere is no file.
   virtual bool fileExists(const std::string& path) const = 0;
   // Whether anything is there at all: a file, a folder, a link even if it leads nowhere.

@@ -50,9 +50,12 @@ void StatusItemController::refreshIcon() {
 }
 
 void StatusItemController::menuNeedsUpdate() {
-  const Config config = Config::load();
+  // What load() gives, and whether the menu's changes can be saved over the file.
+  const std::optional<Config> readable = Config::loadIfReadable();
+  const Config config = readable.value_or(Config());
   std::vector<MenuRow> rows;
   rows.push_back({.title = "Dowsel is on", .checked = config.live, .action = [this] { toggleLive(); }});
+  if (!readable) rows.push_back({.title = "Can’t read the settings file — changes won’t be saved", .enabled = false});
   if (config.live && !config.armAll && config.armed.empty()) {
     rows.push_back({.title = "No apps armed — nothing will quit", .enabled = false});
   }

@@ -5,10 +5,12 @@
 #include <utility>
 #include <variant>
 
-#include "shell/json_reader.h"
+#include "platform/json.h"
 
 namespace dowsel {
 namespace {
+
+namespace json = platform::json;
 
 // The member's value when it is present and a T.
 template <class T>

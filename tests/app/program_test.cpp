@@ -24,12 +24,15 @@ namespace {
 // it never meets a copy the user runs.
 class Program {
  public:
-  Program(const std::string& home, const std::string& runtime) {
-    std::vector<std::string> variables{"HOME=" + home, "XDG_RUNTIME_DIR=" + runtime, "QT_QPA_PLATFORM=offscreen"};
+  Program(const std::string& home, const std::string& runtime)
+      : Program(std::vector<std::string>{"HOME=" + home, "XDG_RUNTIME_DIR=" + runtime}) {}
+  // Only these of the variables that choose its folders and its display: HOME, the XDG folders, TMPDIR.
+  explicit Program(std::vector<std::string> variables) {
+    variables.emplace_back("QT_QPA_PLATFORM=offscreen");
     for (char** variable = environ; *variable != nullptr; ++variable) {
       const std::string_view name = std::string_view(*variable).substr(0, std::string_view(*variable).find('='));
-      if (name != "HOME" && name != "XDG_RUNTIME_DIR" && name != "XDG_CONFIG_HOME" && name != "XDG_STATE_HOME" &&
-          name != "QT_QPA_PLATFORM" && name != "DISPLAY" && name != "WAYLAND_DISPLAY") {
+      if (name != "HOME" && !name.starts_with("XDG_") && name != "TMPDIR" && name != "QT_QPA_PLATFORM" &&
+          name != "DISPLAY" && name != "WAYLAND_DISPLAY") {
         variables.emplace_back(*variable);
       }
     }
@@ -136,6 +139,25 @@ TEST_F(ProgramTest, WhereItCannotMakeSureItIsTheOnlyCopyItDoesNotStart) {
                                      " is open to other users (mode 0755); it must be 0700"});
   EXPECT_EQ(program.wait(), 1);
   EXPECT_TRUE(std::filesystem::is_empty(home_)) << "it wrote settings or a log";
+}
+
+// Without the session's runtime folder the program makes one in TMPDIR; where that path leaves no room for the
+// socket, the one line says which variable to change, not the toolkit's "Name error".
+TEST_F(ProgramTest, ATemporaryFolderTooLongForTheSocketIsNamedInOneLine) {
+  std::string temporary = folder_ / "t";
+  temporary += std::string(141 - temporary.size(), 't');
+  std::filesystem::create_directory(temporary);
+  const std::string runtime = temporary + "/dowsel-runtime-" + std::to_string(::geteuid());
+  Program program(std::vector<std::string>{"HOME=" + home_, "TMPDIR=" + temporary});
+  EXPECT_EQ(
+      program.ownLinesToTheEnd(),
+      std::vector<std::string>{"dowsel: cannot make sure this is the only copy: " + runtime +
+                               " is too long a path for the socket in it (" + std::to_string(runtime.size() + 14) +
+                               " bytes with \"/dowsel.socket\", at most 107): set TMPDIR to a shorter folder, or "
+                               "XDG_RUNTIME_DIR to a short private one"});
+  EXPECT_EQ(program.wait(), 1);
+  EXPECT_TRUE(std::filesystem::is_empty(home_)) << "it wrote settings or a log";
+  EXPECT_FALSE(std::filesystem::exists(runtime));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "config_printer.h"
 #include "core/config.h"
 #include "core_fixture.h"
+#include "whole_file.h"
 
 namespace dowsel {
 namespace {
@@ -171,7 +172,7 @@ TEST(NotUtf8, CutShortAtTheVeryEnd) { EXPECT_EQ(Config::fromText("live = false\n
 
 class ConfigFile : public ::testing::Test {
  protected:
-  std::string fileText() const { return platform.files.readFile(Config::path()).value_or("<no file>"); }
+  std::string fileText() const { return wholeFile(platform.files, Config::path()).value_or("<no file>"); }
   void writeFile(std::string_view text) {
     platform.files.createDirectory(Config::directory());
     platform.files.writeAtomically(Config::path(), text);
@@ -197,7 +198,9 @@ class CountingFolders final : public platform::FileSystem {
   }
   std::string logsDirectory() override { return inner_.logsDirectory(); }
   std::string autostartDirectory() const override { return inner_.autostartDirectory(); }
-  std::optional<std::string> readFile(const std::string& path) const override { return inner_.readFile(path); }
+  platform::FileRead readFile(const std::string& path, std::size_t mostBytes) const override {
+    return inner_.readFile(path, mostBytes);
+  }
   bool fileExists(const std::string& path) const override { return inner_.fileExists(path); }
   bool itemExists(const std::string& path) const override { return inner_.itemExists(path); }
   bool createDirectory(const std::string& path) override { return inner_.createDirectory(path); }

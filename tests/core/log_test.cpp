@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core_fixture.h"
+#include "whole_file.h"
 
 namespace dowsel {
 namespace {
@@ -33,7 +34,7 @@ class LogTest : public ::testing::Test {
   std::unique_ptr<Log> makeLog() {
     return std::make_unique<Log>(platform.clock, platform.files, platform.console, path);
   }
-  std::string fileText() const { return platform.files.readFile(path).value_or("<no file>"); }
+  std::string fileText() const { return wholeFile(platform.files, path).value_or("<no file>"); }
 
   coretest::BoundPlatform platform;
   const std::string path = platform.home / "Dowsel.log";
@@ -167,7 +168,7 @@ TEST_F(LogTest, UnopenableFileStillGivesEveryLineOnTheConsole) {
   log->write("", false);
   log->flush();
   EXPECT_EQ(platform.console.text(), "12:34:56.789  one\n              two\n\n");
-  EXPECT_EQ(platform.files.readFile(path), std::nullopt);
+  EXPECT_EQ(wholeFile(platform.files, path), std::nullopt);
 }
 
 // A socket is there but cannot be opened as a file. Replaced by a writable file without ever being missing,
@@ -201,7 +202,9 @@ class FillingFiles final : public platform::FileSystem {
   std::string applicationSupportDirectory() const override { return files_.applicationSupportDirectory(); }
   std::string logsDirectory() override { return files_.logsDirectory(); }
   std::string autostartDirectory() const override { return files_.autostartDirectory(); }
-  std::optional<std::string> readFile(const std::string& p) const override { return files_.readFile(p); }
+  platform::FileRead readFile(const std::string& p, std::size_t mostBytes) const override {
+    return files_.readFile(p, mostBytes);
+  }
   bool fileExists(const std::string& p) const override { return files_.fileExists(p); }
   bool itemExists(const std::string& p) const override { return files_.itemExists(p); }
   bool createDirectory(const std::string& p) override { return files_.createDirectory(p); }
@@ -261,7 +264,7 @@ TEST_F(LogTest, SharedLogWritesToTheBoundPlatformsStateFolder) {
   Log::shared().flush();
   const std::string expected = "12:34:56.789  hello\n              more\n\n";
   EXPECT_EQ(platform.console.text(), expected);
-  EXPECT_EQ(platform.files.readFile(Log::path()), expected);
+  EXPECT_EQ(wholeFile(platform.files, Log::path()), expected);
 }
 
 TEST(SharedLog, FollowsTheBinding) {
@@ -273,7 +276,7 @@ TEST(SharedLog, FollowsTheBinding) {
   EXPECT_EQ(first->console.text(), "00:00:00.000  to the first\n");
   Log::shared().flush();
   EXPECT_EQ(second.console.text(), "00:00:00.000  to the second\n");
-  EXPECT_EQ(second.files.readFile(Log::path()), "00:00:00.000  to the second\n");
+  EXPECT_EQ(wholeFile(second.files, Log::path()), "00:00:00.000  to the second\n");
 }
 
 // The first use of the shared log races between threads too; every line arrives whole, in its thread's order.
@@ -307,7 +310,7 @@ TEST(SharedLog, LinesFromManyThreadsArriveWholeAndInEachThreadsOrder) {
     ASSERT_EQ(i, next[t]++) << line;
   }
   EXPECT_EQ(next, std::vector<int>(threads, perThread));
-  EXPECT_EQ(platform.files.readFile(Log::path()), platform.console.text());
+  EXPECT_EQ(wholeFile(platform.files, Log::path()), platform.console.text());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/posix/temporary_folder.h"
+#include "whole_file.h"
 
 namespace dowsel::platform::posix {
 namespace {
@@ -121,22 +122,48 @@ class PosixFiles : public ::testing::Test {
 };
 
 TEST_F(PosixFiles, ReadFileGivesTheWholeFileOrNone) {
-  EXPECT_EQ(files.readFile(home / "missing"), std::nullopt);
-  EXPECT_EQ(files.readFile(home.path()), std::nullopt);  // a folder
+  EXPECT_EQ(wholeFile(files, home / "missing"), std::nullopt);
+  EXPECT_EQ(wholeFile(files, home.path()), std::nullopt);  // a folder
 
   ASSERT_TRUE(files.writeAtomically(home / "empty", ""));
-  EXPECT_EQ(files.readFile(home / "empty"), "");
+  EXPECT_EQ(wholeFile(files, home / "empty"), "");
 
   std::string large;
   for (int i = 0; i < 20'000; ++i) large += "line " + std::to_string(i) + "\n";
   ASSERT_TRUE(files.writeAtomically(home / "large", large));
-  EXPECT_EQ(files.readFile(home / "large"), large);
+  EXPECT_EQ(wholeFile(files, home / "large"), large);
+}
+
+// A file larger than the reader takes is left unread, its stamp given instead; so is one with no size to see that
+// never ends (a device), which would otherwise fill the memory.
+TEST_F(PosixFiles, ReadFileLeavesAFileLargerThanAskedUnread) {
+  constexpr std::size_t most = 1000;
+  ASSERT_TRUE(files.writeAtomically(home / "most", std::string(most, 'x')));
+  ASSERT_TRUE(files.writeAtomically(home / "more", std::string(most + 1, 'x')));
+
+  const FileRead fits = files.readFile(home / "most", most);
+  EXPECT_EQ(fits.contents, std::string(most, 'x'));
+  EXPECT_EQ(fits.tooLarge, std::nullopt);
+
+  const FileRead more = files.readFile(home / "more", most);
+  EXPECT_EQ(more.contents, std::nullopt);
+  ASSERT_TRUE(more.tooLarge.has_value());
+  EXPECT_EQ(more.tooLarge->size, most + 1);
+  EXPECT_EQ(files.readFile(home / "more", most).tooLarge, more.tooLarge);  // unchanged, the same stamp
+  ASSERT_TRUE(files.writeAtomically(home / "more", std::string(most + 2, 'x')));
+  EXPECT_NE(files.readFile(home / "more", most).tooLarge, more.tooLarge);
+
+  const FileRead endless = files.readFile("/dev/zero", most);
+  EXPECT_EQ(endless.contents, std::nullopt);
+  EXPECT_TRUE(endless.tooLarge.has_value());
+
+  EXPECT_EQ(files.readFile(home / "missing", most).tooLarge, std::nullopt);
 }
 
 TEST_F(PosixFiles, WriteAtomicallyReplacesAndLeavesNoTemporaryFile) {
   ASSERT_TRUE(files.writeAtomically(home / "f", "first, and longer"));
   ASSERT_TRUE(files.writeAtomically(home / "f", "second"));
-  EXPECT_EQ(files.readFile(home / "f"), "second");
+  EXPECT_EQ(wholeFile(files, home / "f"), "second");
   EXPECT_EQ(namesIn(home.path()), std::vector<std::string>{"f"});
 }
 
@@ -178,7 +205,7 @@ TEST_P(WriteThroughLinks, ReplaceTheFinalTargetAndKeepTheLinks) {
   for (const auto& [where, linked] : c.links) {
     EXPECT_EQ(linkTarget(home / where), stored(linked)) << where;
   }
-  EXPECT_EQ(files.readFile(target), "new");
+  EXPECT_EQ(wholeFile(files, target), "new");
   EXPECT_EQ(permissions(target), c.targetExists ? 0640 : 0666 & ~mask);
   EXPECT_EQ(everything(), expected);
 }
@@ -250,13 +277,13 @@ TEST_F(PosixFiles, ExistsCreateAndRemove) {
   EXPECT_FALSE(files.removeFile(path));
   ASSERT_TRUE(files.createEmptyFile(path));
   EXPECT_TRUE(files.fileExists(path));
-  EXPECT_EQ(files.readFile(path), "");
+  EXPECT_EQ(wholeFile(files, path), "");
   EXPECT_TRUE(files.fileExists(home.path()));  // anything counts, folders too
 
   // An existing file keeps its contents.
   ASSERT_TRUE(files.writeAtomically(path, "kept"));
   EXPECT_TRUE(files.createEmptyFile(path));
-  EXPECT_EQ(files.readFile(path), "kept");
+  EXPECT_EQ(wholeFile(files, path), "kept");
 
   EXPECT_TRUE(files.removeFile(path));
   EXPECT_FALSE(files.fileExists(path));
@@ -275,7 +302,7 @@ TEST_F(PosixFiles, HandleAppendsAtTheEnd) {
   EXPECT_TRUE(first->write("a\n"));
   EXPECT_TRUE(second->write("b\n"));
   EXPECT_TRUE(first->write("c\n"));
-  EXPECT_EQ(files.readFile(path), "old\na\nb\nc\n");
+  EXPECT_EQ(wholeFile(files, path), "old\na\nb\nc\n");
 
   EXPECT_TRUE(first->close());
   EXPECT_FALSE(first->write("lost\n"));

@@ -7,6 +7,7 @@
 #include "platform/posix/autostart_login_item.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/temporary_folder.h"
+#include "whole_file.h"
 
 namespace dowsel::platform::posix {
 namespace {
@@ -23,9 +24,9 @@ TEST_F(AutostartEntry, RegisteringWritesTheDesktopEntry) {
   const std::string expected =
       "[Desktop Entry]\nType=Application\nName=Dowsel\nComment=Quits an app when you close its last window\n"
       "TryExec=/opt/dowsel/bin/dowsel\nExec=/opt/dowsel/bin/dowsel\nIcon=dowsel\nTerminal=false\n";
-  EXPECT_EQ(files.readFile(home / ".config/autostart/dowsel.desktop"), expected);
+  EXPECT_EQ(wholeFile(files, home / ".config/autostart/dowsel.desktop"), expected);
   EXPECT_EQ(item.registerMainApp(), std::nullopt);  // again: replaced, not duplicated
-  EXPECT_EQ(files.readFile(home / ".config/autostart/dowsel.desktop"), expected);
+  EXPECT_EQ(wholeFile(files, home / ".config/autostart/dowsel.desktop"), expected);
 }
 
 TEST_F(AutostartEntry, FailureGivesTheErrorInWords) {

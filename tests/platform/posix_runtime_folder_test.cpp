@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "platform/posix/runtime_folder.h"
 #include "platform/posix/temporary_folder.h"
@@ -17,6 +18,7 @@ namespace dowsel::platform::posix {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::Optional;
 
@@ -122,6 +124,35 @@ TEST(RuntimeFolder, AMissingSessionFolderIsNotMadeButNamed) {
   const RuntimeFolder folder = RuntimeFolder::ofUser(temporary / "gone", temporary.path());
   EXPECT_THAT(folder.problem, Optional(HasSubstr("No such file or directory")));
   EXPECT_FALSE(fs::exists(temporary / "gone"));
+}
+
+// A local socket's path holds at most 107 bytes. A folder that leaves no room for "/dowsel.socket" cannot serve
+// (Qt would only say "Name error"): the problem names the variable to change, and nothing is made. One that just
+// leaves room serves.
+TEST(RuntimeFolder, AFolderTooLongAPathForItsSocketNamesTheVariableToChange) {
+  const TemporaryFolder temporary("dowsel-runtime");
+  constexpr std::size_t longest = 107 - std::string_view("/dowsel.socket").size();
+  const std::string own = "/dowsel-runtime-" + std::to_string(::geteuid());
+  ASSERT_LT(temporary.path().size() + own.size() + 2, longest) << "TMPDIR is too long for this test";
+  // A private folder whose path is this long, in the temporary one.
+  const auto folderOf = [&](std::size_t length) {
+    const std::string path = temporary / std::string(length - temporary.path().size() - 1, 's');
+    privateFolder(path, temporary.path());
+    return path;
+  };
+
+  EXPECT_EQ(RuntimeFolder::ofUser(folderOf(longest), temporary.path()).problem, std::nullopt);
+  const std::string session = folderOf(longest + 1);
+  EXPECT_THAT(RuntimeFolder::ofUser(session, temporary.path()).problem,
+              Optional(AllOf(HasSubstr(session + " is too long a path for the socket in it (108 bytes"),
+                             HasSubstr("set XDG_RUNTIME_DIR to a shorter folder"))));
+
+  EXPECT_EQ(RuntimeFolder::ofUser(std::nullopt, folderOf(longest - own.size())).problem, std::nullopt);
+  const std::string temporaryFolder = folderOf(longest - own.size() + 1);
+  EXPECT_THAT(RuntimeFolder::ofUser(std::nullopt, temporaryFolder).problem,
+              Optional(AllOf(HasSubstr(temporaryFolder + own + " is too long a path"),
+                             HasSubstr("set TMPDIR to a shorter folder"))));
+  EXPECT_FALSE(fs::exists(temporaryFolder + own));
 }
 
 TEST(RuntimeFolder, ATemporaryFolderWhereNothingCanBeMadeIsNamed) {

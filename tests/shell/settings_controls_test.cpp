@@ -120,6 +120,46 @@ TEST_F(SettingsControlsTest, AChangeThatCannotBeSavedIsLoggedAsSuchAndNotAsDone)
   for (const AppRow& row : settings.appRows()) EXPECT_FALSE(row.ticked()) << row.name;
 }
 
+// A settings file beyond the bound is not read: it stands for the defaults, the log says so once for each
+// version of it, the menu says changes cannot be saved, and no control saves over it. One of exactly the bound
+// is read.
+TEST_F(SettingsControlsTest, ASettingsFileLargerThanTheBoundIsNotReadAndNothingSavesOverIt) {
+  const std::string lines = "live = false\narm = com.apple.TextEdit\n";
+  const auto padded = [&](std::size_t size) { return lines + "#" + std::string(size - lines.size() - 1, 'x'); };
+  fs::create_directories(Config::directory());
+  std::ofstream(Config::path(), std::ios::binary) << padded(Config::maximumFileBytes + 1);
+  const std::string tooLarge = "the settings file is larger than 1 MB (" +
+                               std::to_string(Config::maximumFileBytes + 1) +
+                               " bytes) and is not read: " + Config::path();
+  const std::string cannotSave = "Can’t read the settings file — changes won’t be saved";
+  launch();
+  front("com.apple.TextEdit", "TextEdit");
+  MainWindowController& settings = window();
+  EXPECT_THAT(messages(), Contains(tooLarge).Times(1));
+
+  EXPECT_THAT(menuTitles(), Contains(cannotSave));
+  EXPECT_FALSE(menu().icon().active);  // the defaults: nothing armed
+  menu().toggleLive();
+  menu().toggleFrontmost();
+  settings.toggleLive(false);
+  EXPECT_EQ(messages(), std::vector<std::string>(
+                            3, "the settings file could not be read and was left unchanged: " + Config::path()));
+  EXPECT_TRUE(settingsText() == padded(Config::maximumFileBytes + 1)) << "the file was saved over";  // a megabyte
+
+  // Changed, and still too large: said once more.
+  std::ofstream(Config::path(), std::ios::binary) << padded(Config::maximumFileBytes + 2);
+  menuTitles();
+  menuTitles();
+  const std::vector<std::string> changed = messages();
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_THAT(changed[0], HasSubstr(std::to_string(Config::maximumFileBytes + 2) + " bytes) and is not read"));
+
+  std::ofstream(Config::path(), std::ios::binary) << padded(Config::maximumFileBytes);
+  EXPECT_THAT(menuTitles(), Not(Contains(cannotSave)));
+  EXPECT_FALSE(Config::load().live);
+  EXPECT_THAT(messages(), IsEmpty());
+}
+
 // A link that leads nowhere is something the user put there: not a first run, so no template is written
 // through it and no login item registered.
 TEST_F(SettingsControlsTest, ALinkAtTheSettingsPathThatLeadsNowhereIsNoFirstRun) {

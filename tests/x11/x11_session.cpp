@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -328,6 +329,11 @@ std::unique_ptr<ChildProcess> X11Session::launch(std::vector<std::string> argv,
                                                  const std::vector<std::string>& extra) const {
   return std::make_unique<ChildProcess>(
       ChildProcess::Options{.argv = std::move(argv), .environment = environment(extra), .keepFds = {}, .logFile = {}});
+}
+
+bool X11Session::endServer() {
+  server_->signal(SIGTERM);
+  return server_->waitForExit(std::chrono::seconds(10)).has_value();
 }
 
 pid_t X11Session::windowManagerPid() const { return windowManager_ ? windowManager_->pid() : -1; }

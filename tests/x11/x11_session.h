@@ -82,6 +82,10 @@ class X11Session {
   // Starts a program in the session, with environment(extra).
   std::unique_ptr<ChildProcess> launch(std::vector<std::string> argv, const std::vector<std::string>& extra = {}) const;
 
+  // Ends the X server, signalling only its own pid, and waits, bounded, for it to go: the display goes away under
+  // its clients, openbox among them. False when it is still there at the bound.
+  bool endServer();
+
   // openbox's pid (a test of "the window manager is never an application" needs it).
   pid_t windowManagerPid() const;
   // The window openbox names in _NET_SUPPORTING_WM_CHECK.

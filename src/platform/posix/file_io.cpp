@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <limits>
 #include <optional>
 
 namespace dowsel::platform::posix {
@@ -106,20 +108,35 @@ int makeDirectories(const std::string& path) {
   return path.back() == '/' ? 0 : makeOneDirectory(path);
 }
 
-int readWholeFile(const std::string& path, std::string& contents) {
+int readWholeFile(const std::string& path, std::string& contents, std::size_t mostBytes, struct stat* opened) {
+  contents.clear();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno;
   struct stat info {};
   // One byte more than the size seen, so that the read finding the end needs no second buffer; and read on
   // to the end, not just to that size, because the file may be growing.
   const bool known = ::fstat(fd, &info) == 0;
+  if (known && opened != nullptr) *opened = info;
   const auto seen = known && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+  if (seen > mostBytes) {
+    ::close(fd);
+    return EFBIG;
+  }
+  // Reading one byte more than the most is how a file that grows, or has no size, shows it holds more.
+  const std::size_t buffered = mostBytes == std::numeric_limits<std::size_t>::max() ? mostBytes : mostBytes + 1;
   // A regular file gives less than asked only at its end, which saves the read that would answer nothing.
   const bool shortReadIsTheEnd = known && S_ISREG(info.st_mode);
   contents.assign(seen + 1, '\0');
   std::size_t length = 0;
   for (;;) {
-    if (length == contents.size()) contents.resize(contents.size() * 2);
+    if (length == contents.size()) {
+      if (length > mostBytes) {
+        ::close(fd);
+        contents.clear();
+        return EFBIG;
+      }
+      contents.resize(std::min(contents.size() * 2, buffered));
+    }
     const std::size_t asked = contents.size() - length;
     const ssize_t got = ::read(fd, contents.data() + length, asked);
     if (got < 0 && errno == EINTR) continue;

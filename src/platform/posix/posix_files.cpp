@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -76,10 +77,16 @@ std::string PosixFileSystem::logsDirectory() {
 
 std::string PosixFileSystem::autostartDirectory() const { return joinPath(applicationSupportDirectory(), "autostart"); }
 
-std::optional<std::string> PosixFileSystem::readFile(const std::string& path) const {
+FileRead PosixFileSystem::readFile(const std::string& path, std::size_t mostBytes) const {
   std::string contents;
-  if (readWholeFile(path, contents) != 0) return std::nullopt;
-  return contents;
+  struct stat opened {};
+  const int error = readWholeFile(path, contents, mostBytes, &opened);
+  if (error == 0) return {std::move(contents), std::nullopt};
+  if (error != EFBIG) return {};
+  constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
+  return {std::nullopt, FileStamp{static_cast<std::uint64_t>(opened.st_dev), static_cast<std::uint64_t>(opened.st_ino),
+                                  static_cast<std::uint64_t>(opened.st_size),
+                                  opened.st_ctim.tv_sec * nanosecondsPerSecond + opened.st_ctim.tv_nsec}};
 }
 
 bool PosixFileSystem::fileExists(const std::string& path) const {

@@ -28,7 +28,7 @@ class PosixFileSystem final : public FileSystem {
   std::string logsDirectory() override;
   std::string autostartDirectory() const override;
 
-  std::optional<std::string> readFile(const std::string& path) const override;
+  FileRead readFile(const std::string& path, std::size_t mostBytes) const override;
   bool fileExists(const std::string& path) const override;
   bool itemExists(const std::string& path) const override;
   bool createDirectory(const std::string& path) override;

@@ -1,6 +1,7 @@
 #include "platform/posix/runtime_folder.h"
 
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "platform/files.h"
 
@@ -29,13 +31,32 @@ std::optional<std::string> problemWith(const std::string& folder) {
   return std::nullopt;
 }
 
+// A local socket's path is at most sun_path less its closing NUL: a longer one cannot be listened on at all.
+std::optional<std::string> tooLongForTheSocket(const std::string& folder, const std::string& change) {
+  constexpr std::size_t mostBytes = sizeof(sockaddr_un::sun_path) - 1;
+  const std::size_t length = joinPath(folder, RuntimeFolder::socketName).size();
+  if (length <= mostBytes) return std::nullopt;
+  return folder + " is too long a path for the socket in it (" + std::to_string(length) + " bytes with \"/" +
+         std::string(RuntimeFolder::socketName) + "\", at most " + std::to_string(mostBytes) + "): " + change;
+}
+
 }  // namespace
 
 RuntimeFolder RuntimeFolder::ofUser(const std::optional<std::string>& xdgRuntimeDir,
                                     const std::string& temporaryFolder) {
-  if (xdgRuntimeDir && xdgRuntimeDir->starts_with('/')) return {*xdgRuntimeDir, problemWith(*xdgRuntimeDir)};
+  if (xdgRuntimeDir && xdgRuntimeDir->starts_with('/')) {
+    if (auto problem = tooLongForTheSocket(*xdgRuntimeDir, "set XDG_RUNTIME_DIR to a shorter folder")) {
+      return {*xdgRuntimeDir, std::move(problem)};
+    }
+    return {*xdgRuntimeDir, problemWith(*xdgRuntimeDir)};
+  }
   // Not "dowsel-{uid}": earlier versions kept their socket file under that name there.
   const std::string folder = joinPath(temporaryFolder, "dowsel-runtime-" + std::to_string(::geteuid()));
+  // Checked before the folder is made: one that cannot serve is not left behind.
+  if (auto problem =
+          tooLongForTheSocket(folder, "set TMPDIR to a shorter folder, or XDG_RUNTIME_DIR to a short private one")) {
+    return {folder, std::move(problem)};
+  }
   // An existing one is checked like any other: it may be a stranger's, made to catch us.
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
     return {folder, "cannot make " + folder + ": " + std::strerror(errno)};

@@ -11,6 +11,7 @@
 
 #include "platform/files.h"
 #include "platform/posix/file_lock.h"
+#include "platform/posix/runtime_folder.h"
 
 namespace dowsel::platform::qt {
 namespace {
@@ -58,9 +59,9 @@ std::optional<std::string> removeLeftSocket(const std::string& path) {
 
 SingleInstance::SingleInstance(std::function<void()> reopened, const std::string& folder,
                                std::chrono::milliseconds lockTimeout)
-    : reopened_(std::move(reopened)), socketPath_(joinPath(folder, "dowsel.socket")) {
+    : reopened_(std::move(reopened)), socketPath_(joinPath(folder, posix::RuntimeFolder::socketName)) {
   // Looking and listening are one step: two copies starting together cannot both find no one.
-  const posix::FileLock lock(joinPath(folder, "dowsel.lock"), lockTimeout);
+  const posix::FileLock lock(joinPath(folder, posix::RuntimeFolder::lockName), lockTimeout);
   problem_ = lock.problem() ? lock.problem() : findOrBecomeFirst();
 }
 

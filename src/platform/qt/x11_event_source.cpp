@@ -4,6 +4,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QRegularExpression>
+#include <utility>
 
 namespace dowsel::platform::qt {
 namespace {
@@ -16,11 +17,20 @@ bool isWellKnownName(const QString& name) {
 
 }  // namespace
 
-X11EventSource::X11EventSource(x11::X11Desktop& desktop)
-    : desktop_(desktop), notifier_(desktop.fileDescriptor(), QSocketNotifier::Read) {
-  QObject::connect(&notifier_, &QSocketNotifier::activated, this, [this] { desktop_.dispatch(); });
+X11EventSource::X11EventSource(x11::X11Desktop& desktop, std::function<void(int error)> connectionBroke)
+    : desktop_(desktop),
+      connectionBroke_(std::move(connectionBroke)),
+      notifier_(desktop.fileDescriptor(), QSocketNotifier::Read) {
+  QObject::connect(&notifier_, &QSocketNotifier::activated, this, [this] { dispatch(); });
   // What came before the loop started.
+  dispatch();
+}
+
+void X11EventSource::dispatch() {
   desktop_.dispatch();
+  if (const int error = desktop_.connectionError(); error != 0 && connectionBroke_) {
+    std::exchange(connectionBroke_, nullptr)(error);
+  }
 }
 
 bool quitOverSessionBus(const std::string& desktopEntryID, ProcessId pid) {

@@ -74,7 +74,9 @@ class Connection {
   // Reads them again: a check window that does not name itself is no window manager's. Its destruction is selected.
   void readWindowManager();
   int fileDescriptor() const { return xcb_get_file_descriptor(xcb_); }
-  bool broken() const { return xcb_connection_has_error(xcb_) != 0; }
+  // Why the connection has broken (an XCB_CONN_ code), 0 while it stands.
+  int error() const { return xcb_connection_has_error(xcb_); }
+  bool broken() const { return error() != 0; }
   // The bits of a resource id that name its client.
   std::uint32_t clientOf(std::uint32_t xid) const { return xid & ~resourceMask_; }
   // X-Resource's answer to a query of local client pids: the process of each client it names, by clientOf().

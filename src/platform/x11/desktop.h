@@ -100,6 +100,8 @@ class X11Desktop {
   // The press being told to the monitors, with the place read for it.
   std::optional<Point> pressPosition() const { return pressPosition_; }
   bool connected() const { return !connection_->broken(); }
+  // Why the connection to the X server has broken (an XCB_CONN_ code), 0 while it stands.
+  int connectionError() const { return connection_->error(); }
 
  private:
   struct Notification {

@@ -35,7 +35,7 @@ TEST_F(X11OnQt, EventsQueuedBeforeTheEventSourceAreTaken) {
   truth.sync();
   desktop->pointer();  // a round trip: whatever the server had sent by then is read into the queue
   ASSERT_EQ(desktop->mirror().find(window), nullptr);
-  platform::qt::X11EventSource source(*desktop);
+  platform::qt::X11EventSource source(*desktop, [](int) {});
   EXPECT_NE(desktop->mirror().find(window), nullptr);
 }
 

@@ -7,8 +7,9 @@
 #include <variant>
 #include <vector>
 
-// A strict reader of JSON (RFC 8259) documents, for the replies of the update server.
-namespace dowsel::json {
+// Reading JSON (RFC 8259) documents strictly: the platform's JSON service (NSJSONSerialization), for the replies
+// of the update server.
+namespace dowsel::platform::json {
 
 struct Number {
   bool integer = false;               // the token had neither a fraction nor an exponent
@@ -36,7 +37,8 @@ const Value* find(const Object& object, std::string_view name);
 inline constexpr int maximumDepth = 64;
 
 // The document's value, or none unless the text is one JSON value with nothing but whitespace around it, after
-// an optional UTF-8 byte-order mark. The text must be UTF-8, and an escaped surrogate must be half of a pair.
+// an optional UTF-8 byte-order mark. The text must be UTF-8, an escaped surrogate must be half of a pair, and
+// every number within a double's range (about 1.8e308), as RFC 8259 lets a reader ask.
 std::optional<Value> parse(std::string_view text);
 
-}  // namespace dowsel::json
+}  // namespace dowsel::platform::json

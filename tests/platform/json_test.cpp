@@ -1,4 +1,4 @@
-#include "shell/json_reader.h"
+#include "platform/json.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "printed_bytes.h"
 
-namespace dowsel::json {
+namespace dowsel::platform::json {
 namespace {
 
 std::string nestedArrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
@@ -52,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DocumentCase{"", false}, DocumentCase{" ", false}, DocumentCase{"\xEF\xBB\xBF", false},
                       DocumentCase{"\xEF\xBB\xBF\xEF\xBB\xBF{}", false}, DocumentCase{" \xEF\xBB\xBF{}", false},
                       DocumentCase{"{} {}", false}, DocumentCase{"{}x", false},
-                      DocumentCase{std::string("{}\0", 3), false}, DocumentCase{"[1,]", false},
+                      DocumentCase{std::string("{}\0", 3), false}, DocumentCase{std::string("{}\0{}", 5), false},
+                      DocumentCase{std::string("[1]\0]", 5), false}, DocumentCase{"[1,]", false},
                       DocumentCase{"[,1]", false}, DocumentCase{"[1 2]", false}, DocumentCase{"[", false},
                       DocumentCase{"]", false}, DocumentCase{R"({"a":1,})", false}, DocumentCase{R"({"a"})", false},
                       DocumentCase{R"({"a" 1})", false}, DocumentCase{"{a:1}", false}, DocumentCase{"{'a':1}", false},
@@ -178,4 +179,4 @@ TEST(JsonValue, TheLastOfRepeatedNamesIsTheOneFound) {
 }
 
 }  // namespace
-}  // namespace dowsel::json
+}  // namespace dowsel::platform::json
