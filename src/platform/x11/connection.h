@@ -44,6 +44,7 @@ enum class AtomName {
   kdeNetWmDesktopFile,
   wmHints,
   wmClientLeader,
+  gtkFrameExtents,
   count
 };
 

@@ -70,6 +70,11 @@ bool X11Desktop::setUp(std::string& problem) {
     watch.data.fd = entryWatch_.fileDescriptor();
     ::epoll_ctl(epoll_, EPOLL_CTL_ADD, watch.data.fd, &watch);
   }
+  drawnTitleBars_ = std::make_unique<AtspiCloseButtons>(options_.sessionBus);
+  if (drawnTitleBars_->fileDescriptor() >= 0) {
+    watch.data.fd = drawnTitleBars_->fileDescriptor();
+    ::epoll_ctl(epoll_, EPOLL_CTL_ADD, watch.data.fd, &watch);
+  }
   xcb_connection_t* c = connection_->xcb();
   frameStyle_ = frameStyleFor(connection_->wmName());
 
@@ -141,6 +146,36 @@ std::vector<WindowId> X11Desktop::windowsOf(ProcessId pid) const {
     if (window != nullptr && window->pid() == pid) windows.push_back(*it);
   }
   return windows;
+}
+
+std::optional<Rect> X11Desktop::closeButtonOf(const ManagedWindow& window) const {
+  if (const auto drawn = drawnCloseButtons_.find(window.id); drawn != drawnCloseButtons_.end()) {
+    return placeDrawnCloseButton(drawn->second, window);
+  }
+  return closeButtonRect(window, frameStyle_);
+}
+
+void X11Desktop::readDrawnTitleBar(const ManagedWindow& window) {
+  if (!drawsOwnTitleBar(window) || application(window.pid()) == nullptr) return;
+  const FrameExtents edges = window.extents.value_or(FrameExtents{});
+  const Size client{window.frameRect.size.width - edges.left - edges.right,
+                    window.frameRect.size.height - edges.top - edges.bottom};
+  drawnTitleBars_->read({window.id, window.pid(), window.title(), client, window.gtkFrameExtents.value_or(FrameExtents{})});
+}
+
+void X11Desktop::takeDrawnTitleBars() {
+  for (const AtspiCloseButtons::Answer& answer : drawnTitleBars_->dispatch()) {
+    lastDrawnRoundTrips_ = answer.roundTrips;
+    if (mirror_.find(answer.window) == nullptr) continue;
+    if (answer.button) {
+      drawnCloseButtons_[answer.window] = {*answer.button, answer.client.width};
+    } else if (drawnCloseButtons_.erase(answer.window) == 0) {
+      continue;
+    }
+    // The engine reads the button again, as after any change of it.
+    const ObjectKey key{ObjectKind::window, answer.window};
+    post(key, "AXWindowResized", key);
+  }
 }
 
 bool X11Desktop::closeAllowed(const ManagedWindow& window) const {
@@ -229,12 +264,15 @@ void X11Desktop::post(ObjectKey registeredOn, std::string name, ObjectKey about)
 void X11Desktop::applyChanges(const MirrorChanges& changes) {
   for (const ManagedWindow& window : changes.removed) {
     const ObjectKey key{ObjectKind::window, window.id};
+    drawnCloseButtons_.erase(window.id);
+    drawnTitleBars_->forget(window.id);
     post(key, "AXUIElementDestroyed", key);
   }
   for (const WindowId id : changes.added) {
     const ManagedWindow* window = mirror_.find(id);
     if (window == nullptr) continue;
     track(*window);
+    readDrawnTitleBar(*window);
     post({ObjectKind::application, window->pid()}, "AXWindowCreated", {ObjectKind::window, id});
   }
   for (const WindowChange& change : changes.changed) {
@@ -244,7 +282,10 @@ void X11Desktop::applyChanges(const MirrorChanges& changes) {
     if (any(change.change, Change::kind | Change::identity)) track(*window);
     if (any(change.change, Change::moved)) post(key, "AXWindowMoved", key);
     // A close button that moved within the frame, came, went or changed its state: read it again.
-    if (any(change.change, Change::resized | Change::closeButton | Change::kind)) post(key, "AXWindowResized", key);
+    if (any(change.change, Change::resized | Change::closeButton | Change::kind)) {
+      post(key, "AXWindowResized", key);
+      readDrawnTitleBar(*window);
+    }
     if (any(change.change, Change::title)) post(key, "AXTitleChanged", key);
   }
   if (changes.activeChanged) {
@@ -319,6 +360,8 @@ void X11Desktop::dispatch() {
     // Before the windows: an app installed just before it started is named by its new entry.
     if (fd == entryWatch_.fileDescriptor()) {
       entriesChanged_ = entryWatch_.changed() || entriesChanged_;
+    } else if (fd == drawnTitleBars_->fileDescriptor()) {
+      takeDrawnTitleBars();
     } else if (fd != connection_->fileDescriptor()) {
       exited.push_back(fd);
     }
