@@ -23,6 +23,16 @@ constexpr std::uint64_t addressTimeoutUs = 2'000'000;
 constexpr std::size_t maxLevels = 16;
 constexpr std::size_t maxNodes = 512;
 constexpr std::size_t maxChildren = 256;
+// An app registers with the accessibility bus a moment after its window shows (GTK 4 after it has mapped it):
+// one not yet listed is looked for again, a few times, each wait twice the last.
+constexpr int maxAttempts = 6;
+constexpr std::uint64_t firstRetryUs = 150'000;
+
+std::uint64_t monotonicUs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000;
+}
 
 constexpr const char* accessibleInterface = "org.a11y.atspi.Accessible";
 constexpr const char* componentInterface = "org.a11y.atspi.Component";
@@ -109,6 +119,7 @@ struct AtspiCloseButtons::Read {
   };
 
   Request request;
+  int attempt = 0;
   std::uint64_t serial = 0;
   Step step = Step::waiting;
   int outstanding = 0;
@@ -148,10 +159,14 @@ AtspiCloseButtons::~AtspiCloseButtons() {
   if (epoll_ >= 0) ::close(epoll_);
 }
 
-void AtspiCloseButtons::read(Request request) {
+void AtspiCloseButtons::read(Request request) { start(std::move(request), 0); }
+
+void AtspiCloseButtons::start(Request request, int attempt) {
   const WindowId window = request.window;
+  std::erase_if(retries_, [window](const Retry& retry) { return retry.request.window == window; });
   auto read = std::make_unique<Read>();
   read->request = std::move(request);
+  read->attempt = attempt;
   read->serial = nextSerial_++;
   Read& started = *read;
   reads_[window] = std::move(read);
@@ -160,7 +175,10 @@ void AtspiCloseButtons::read(Request request) {
   rearm();
 }
 
-void AtspiCloseButtons::forget(WindowId window) { reads_.erase(window); }
+void AtspiCloseButtons::forget(WindowId window) {
+  reads_.erase(window);
+  std::erase_if(retries_, [window](const Retry& retry) { return retry.request.window == window; });
+}
 
 void AtspiCloseButtons::connect() {
   sd_bus_flush_close_unref(session_);
@@ -303,7 +321,12 @@ void AtspiCloseButtons::step(Read& read) {
         const auto pid = pidOfName_.find(app.name);
         return pid != pidOfName_.end() && pid->second == read.request.pid;
       });
-      if (own == read.applications.end()) return finish(read, std::nullopt);
+      if (own == read.applications.end()) {
+        if (read.attempt + 1 >= maxAttempts) return finish(read, std::nullopt);
+        retries_.push_back({read.request, read.attempt + 1, monotonicUs() + (firstRetryUs << read.attempt)});
+        read.finished = true;  // answered by the retry
+        return;
+      }
       read.application = own->name;
       read.step = Read::Step::windows;
       call(read, {read.application, own->path, propertiesInterface, "GetAll", "org.a11y.atspi.Application"},
@@ -394,6 +417,12 @@ void AtspiCloseButtons::step(Read& read) {
 std::vector<AtspiCloseButtons::Answer> AtspiCloseButtons::dispatch() {
   std::uint64_t expirations = 0;
   if (timer_ >= 0) [[maybe_unused]] const auto drained = ::read(timer_, &expirations, sizeof expirations);
+  const std::uint64_t now = monotonicUs();
+  std::vector<Retry> due;
+  for (const Retry& retry : retries_) {
+    if (retry.dueUs <= now) due.push_back(retry);
+  }
+  for (Retry& retry : due) start(std::move(retry.request), retry.attempt);
   for (sd_bus** bus : {&session_, &accessibility_}) {
     if (*bus == nullptr) continue;
     int processed = 0;
@@ -426,6 +455,7 @@ void AtspiCloseButtons::rearm() {
     std::uint64_t busDue = UINT64_MAX;
     if (sd_bus_get_timeout(bus, &busDue) >= 0) due = std::min(due, busDue);
   }
+  for (const Retry& retry : retries_) due = std::min(due, retry.dueUs);
   if (timer_ < 0) return;
   itimerspec when{};
   if (due != UINT64_MAX) {

@@ -56,6 +56,13 @@ class AtspiCloseButtons {
   enum class BusState { none, askingAddress, connected, failed };
   using Then = std::function<void(Read&, sd_bus_message*)>;  // the reply, or none after an error or the timeout
 
+  struct Retry {
+    Request request;
+    int attempt;
+    std::uint64_t dueUs;  // on the monotonic clock
+  };
+
+  void start(Request request, int attempt);
   void connect();
   void connected(sd_bus_message* reply);
   void begin(Read& read);
@@ -86,6 +93,7 @@ class AtspiCloseButtons {
   std::map<WindowId, std::unique_ptr<Read>> reads_;
   std::map<std::string, ProcessId> pidOfName_;  // unique bus names are never reused
   std::vector<std::unique_ptr<Pending>> pending_;
+  std::vector<Retry> retries_;
   std::vector<Answer> answers_;
   std::uint64_t calls_ = 0;
   std::uint64_t nextSerial_ = 1;

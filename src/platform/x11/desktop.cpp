@@ -113,6 +113,9 @@ bool X11Desktop::setUp(std::string& problem) {
   for (const WindowId id : initial.added) {
     if (const ManagedWindow* window = mirror_.find(id)) track(*window);
   }
+  for (const WindowId id : initial.added) {
+    if (const ManagedWindow* window = mirror_.find(id)) readDrawnTitleBar(*window);
+  }
   launched_.clear();
   for (auto& [pid, app] : apps_) app.announced = !app.desktop;
   xcb_flush(c);

@@ -33,7 +33,9 @@ using std::chrono::milliseconds;
 class RealDesktop {
  public:
   // `display`: another way to the session's server (a RoundTripProxy's); by default the session's own.
-  explicit RealDesktop(const X11Session& session, double speed = 1, const std::string& display = {});
+  // `sessionBus`: the session bus where the accessibility bus is found; by default the environment's.
+  explicit RealDesktop(const X11Session& session, double speed = 1, const std::string& display = {},
+                       const std::string& sessionBus = {});
   ~RealDesktop();
   RealDesktop(const RealDesktop&) = delete;
   RealDesktop& operator=(const RealDesktop&) = delete;
