@@ -7,7 +7,9 @@ set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev qt6-base-dev qt6-svg-dev dbus-daemon
   # The X11 desktop: xcb and the extensions it reaches; an X server, a window manager and real clients for its tests.
   libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-xinput-dev libxcb-res0-dev libxcb-xtest0-dev
-  xvfb openbox xterm x11-apps "$@")
+  xvfb openbox xterm x11-apps
+  # AT-SPI for the title bars apps draw (sd-bus); the accessibility bus and GTK 3 and 4 header-bar windows for its tests.
+  libsystemd-dev at-spi2-core libgtk-3-dev libgtk-4-dev "$@")
 
 missing=()
 for p in "${packages[@]}"; do
