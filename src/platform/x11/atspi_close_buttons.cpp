@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -153,8 +154,8 @@ AtspiCloseButtons::AtspiCloseButtons(std::string sessionBus) : sessionAddress_(s
 
 AtspiCloseButtons::~AtspiCloseButtons() {
   // The buses first: their calls under way go with them, never reaching what follows.
-  sd_bus_flush_close_unref(accessibility_);
-  sd_bus_flush_close_unref(session_);
+  sd_bus_close_unref(accessibility_);
+  sd_bus_close_unref(session_);
   if (timer_ >= 0) ::close(timer_);
   if (epoll_ >= 0) ::close(epoll_);
 }
@@ -181,9 +182,9 @@ void AtspiCloseButtons::forget(WindowId window) {
 }
 
 void AtspiCloseButtons::connect() {
-  sd_bus_flush_close_unref(session_);
+  sd_bus_close_unref(session_);
   session_ = nullptr;
-  sd_bus_flush_close_unref(accessibility_);
+  sd_bus_close_unref(accessibility_);
   accessibility_ = nullptr;
   state_ = BusState::failed;
   if (sessionAddress_.empty() || epoll_ < 0) return failAll();
@@ -192,8 +193,8 @@ void AtspiCloseButtons::connect() {
     return failAll();
   }
   sd_bus_message* call = nullptr;
-  if (sd_bus_message_new_method_call(session_, &call, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
-                                     "GetAddress") < 0) {
+  if (sd_bus_message_new_method_call(session_, &call, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress") <
+      0) {
     return failAll();
   }
   ++calls_;
@@ -234,7 +235,8 @@ void AtspiCloseButtons::connected(sd_bus_message* reply) {
 }
 
 void AtspiCloseButtons::failAll() {
-  for (const auto& [window, read] : reads_) answers_.push_back({window, std::nullopt, read->request.client, read->roundTrips});
+  for (const auto& [window, read] : reads_)
+    answers_.push_back({window, std::nullopt, read->request.client, read->roundTrips});
   reads_.clear();
 }
 
@@ -331,10 +333,9 @@ void AtspiCloseButtons::step(Read& read) {
       read.step = Read::Step::windows;
       call(read, {read.application, own->path, propertiesInterface, "GetAll", "org.a11y.atspi.Application"},
            [](Read& r, sd_bus_message* reply) { r.gtk4 = isGtk4(reply); });
-      call(read, {read.application, own->path, accessibleInterface, "GetChildren"},
-           [](Read& r, sd_bus_message* reply) {
-             for (const Reference& window : readReferences(reply)) r.level.push_back({window.path});
-           });
+      call(read, {read.application, own->path, accessibleInterface, "GetChildren"}, [](Read& r, sd_bus_message* reply) {
+        for (const Reference& window : readReferences(reply)) r.level.push_back({window.path});
+      });
       return;
     }
     case Read::Step::windows: {
@@ -416,7 +417,8 @@ void AtspiCloseButtons::step(Read& read) {
 
 std::vector<AtspiCloseButtons::Answer> AtspiCloseButtons::dispatch() {
   std::uint64_t expirations = 0;
-  if (timer_ >= 0) [[maybe_unused]] const auto drained = ::read(timer_, &expirations, sizeof expirations);
+  if (timer_ >= 0) [[maybe_unused]]
+    const auto drained = ::read(timer_, &expirations, sizeof expirations);
   const std::uint64_t now = monotonicUs();
   std::vector<Retry> due;
   for (const Retry& retry : retries_) {
@@ -432,7 +434,7 @@ std::vector<AtspiCloseButtons::Answer> AtspiCloseButtons::dispatch() {
     // The bus went: nothing more will be answered on it.
     const bool needed = bus == &accessibility_ || state_ == BusState::askingAddress;
     ::epoll_ctl(epoll_, EPOLL_CTL_DEL, sd_bus_get_fd(*bus), nullptr);
-    *bus = sd_bus_flush_close_unref(*bus);
+    *bus = sd_bus_close_unref(*bus);
     if (needed) {
       state_ = BusState::failed;
       failAll();

@@ -24,9 +24,9 @@ class AtspiCloseButtons {
  public:
   struct Request {
     WindowId window = 0;
-    ProcessId pid = 0;   // as the X server names the window's client
-    std::string title;   // tells the window among the application's
-    Size client;         // the X window's size
+    ProcessId pid = 0;    // as the X server names the window's client
+    std::string title;    // tells the window among the application's
+    Size client;          // the X window's size
     FrameExtents shadow;  // _GTK_FRAME_EXTENTS: the part of the X window the toolkit draws its shadow in
   };
   struct Answer {

@@ -163,7 +163,8 @@ void X11Desktop::readDrawnTitleBar(const ManagedWindow& window) {
   const FrameExtents edges = window.extents.value_or(FrameExtents{});
   const Size client{window.frameRect.size.width - edges.left - edges.right,
                     window.frameRect.size.height - edges.top - edges.bottom};
-  drawnTitleBars_->read({window.id, window.pid(), window.title(), client, window.gtkFrameExtents.value_or(FrameExtents{})});
+  drawnTitleBars_->read(
+      {window.id, window.pid(), window.title(), client, window.gtkFrameExtents.value_or(FrameExtents{})});
 }
 
 void X11Desktop::takeDrawnTitleBars() {

@@ -23,8 +23,8 @@ Rect titleStrip(const Rect& visibleWindow) {
 }
 
 bool reachesStrip(const Rect& node, const Rect& strip) {
-  return node.size.width > 0 && node.size.height > 0 && node.origin.x < right(strip) &&
-         right(node) > strip.origin.x && node.origin.y < bottom(strip) && bottom(node) > strip.origin.y;
+  return node.size.width > 0 && node.size.height > 0 && node.origin.x < right(strip) && right(node) > strip.origin.x &&
+         node.origin.y < bottom(strip) && bottom(node) > strip.origin.y;
 }
 
 std::optional<Rect> pickCloseButton(const std::vector<AccessibleNode>& nodes, const Rect& visibleWindow) {

@@ -38,7 +38,8 @@ struct ManagedWindow {
   WindowId clientLeader = 0;   // WM_CLIENT_LEADER
   WmClass leaderClass;         // the leader's WM_CLASS when the leader is not a managed window
   bool undecorated = false;    // _MOTIF_WM_HINTS asked for no decorations
-  std::optional<FrameExtents> gtkFrameExtents;  // the shadow of a title bar the app draws itself
+  // _GTK_FRAME_EXTENTS: the app draws its title bar, and its shadow in this margin of the window
+  std::optional<FrameExtents> gtkFrameExtents;
 
   const std::string& title() const { return hasNetName ? netName : legacyName; }
   // The window that stands for its application: its group's leader, else its client leader; 0 for none.

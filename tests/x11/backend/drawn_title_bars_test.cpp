@@ -100,8 +100,7 @@ TEST_P(DrawnTitleBar, APressOnItsCloseButtonIsARedDotClick) {
   XTestInput(connection(), session().root()).click(RealDesktop::centre(*button));
   // The app itself closes its window, so the press was on its real close button; Dowsel saw it as the red dot.
   ASSERT_TRUE(desktop->waitForLog("red dot clicked — ", 3s)) << desktop->log();
-  EXPECT_TRUE(desktop->runUntil([&] { return desktop->x11().mirror().find(window) == nullptr; }, 3s))
-      << desktop->log();
+  EXPECT_TRUE(desktop->runUntil([&] { return desktop->x11().mirror().find(window) == nullptr; }, 3s)) << desktop->log();
   EXPECT_TRUE(desktop->waitForLog("→ QUITTING", 3s)) << desktop->log();
 }
 

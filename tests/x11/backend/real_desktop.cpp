@@ -14,7 +14,8 @@
 
 namespace dowsel::testing::x11 {
 RealDesktop::RealDesktop(const X11Session& session, double speed, const std::string& display,
-                         const std::string& sessionBus) : home_("dowsel-x11"), simulated_(home_.path()) {
+                         const std::string& sessionBus)
+    : home_("dowsel-x11"), simulated_(home_.path()) {
   logWritten_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   simulated_.setConsoleSink([this](std::string_view bytes) {
     {
