@@ -17,7 +17,10 @@ else
     libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-xinput-dev libxcb-res0-dev libxcb-xtest0-dev
     xvfb openbox xterm x11-apps
     # The default sans-serif families of the common desktops, which the settings window's tabs are tested under.
-    fonts-dejavu-core fonts-noto-core fonts-cantarell fonts-liberation2)
+    fonts-dejavu-core fonts-noto-core fonts-cantarell fonts-liberation2
+    # AT-SPI for the title bars apps draw (sd-bus); the accessibility bus and GTK 3 and 4 header-bar windows for its
+    # tests.
+    libsystemd-dev at-spi2-core libgtk-3-dev libgtk-4-dev)
 fi
 packages+=("$@")
 

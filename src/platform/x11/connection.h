@@ -47,6 +47,7 @@ enum class AtomName {
   kdeNetWmDesktopFile,
   wmHints,
   wmClientLeader,
+  gtkFrameExtents,
   count
 };
 

@@ -91,6 +91,11 @@ bool X11Desktop::setUp(std::string& problem) {
     watch.data.fd = entryWatch_.fileDescriptor();
     ::epoll_ctl(epoll_, EPOLL_CTL_ADD, watch.data.fd, &watch);
   }
+  drawnTitleBars_ = std::make_unique<AtspiCloseButtons>(options_.sessionBus);
+  if (drawnTitleBars_->fileDescriptor() >= 0) {
+    watch.data.fd = drawnTitleBars_->fileDescriptor();
+    ::epoll_ctl(epoll_, EPOLL_CTL_ADD, watch.data.fd, &watch);
+  }
   xcb_connection_t* c = connection_->xcb();
   // The server's own process is the desktop, not an application. And the server's pids are this machine's only when
   // it names Dowsel's own: a server elsewhere names processes of its machine.
@@ -122,6 +127,9 @@ bool X11Desktop::setUp(std::string& problem) {
   managerChanged();
   for (const WindowId id : initial.added) {
     if (const ManagedWindow* window = mirror_.find(id)) track(*window);
+  }
+  for (const WindowId id : initial.added) {
+    if (const ManagedWindow* window = mirror_.find(id)) readDrawnTitleBar(*window);
   }
   launched_.clear();
   for (auto& [pid, app] : apps_) app.announced = app.regular && !app.desktop;
@@ -171,6 +179,37 @@ std::vector<WindowId> X11Desktop::windowsOf(ProcessId pid) const {
 ProcessId X11Desktop::ownerOf(const ManagedWindow& window) const {
   const auto found = owners_.find(window.id);
   return found == owners_.end() ? 0 : found->second;
+}
+
+std::optional<Rect> X11Desktop::closeButtonOf(const ManagedWindow& window) const {
+  if (const auto drawn = drawnCloseButtons_.find(window.id); drawn != drawnCloseButtons_.end()) {
+    return placeDrawnCloseButton(drawn->second, window);
+  }
+  return closeButtonRect(window, frameStyle_);
+}
+
+void X11Desktop::readDrawnTitleBar(const ManagedWindow& window) {
+  if (!drawsOwnTitleBar(window) || application(ownerOf(window)) == nullptr) return;
+  const FrameExtents edges = window.extents.value_or(FrameExtents{});
+  const Size client{window.frameRect.size.width - edges.left - edges.right,
+                    window.frameRect.size.height - edges.top - edges.bottom};
+  drawnTitleBars_->read(
+      {window.id, ownerOf(window), window.title(), client, window.gtkFrameExtents.value_or(FrameExtents{})});
+}
+
+void X11Desktop::takeDrawnTitleBars() {
+  for (const AtspiCloseButtons::Answer& answer : drawnTitleBars_->dispatch()) {
+    lastDrawnRoundTrips_ = answer.roundTrips;
+    if (mirror_.find(answer.window) == nullptr) continue;
+    if (answer.button) {
+      drawnCloseButtons_[answer.window] = {*answer.button, answer.client.width};
+    } else if (drawnCloseButtons_.erase(answer.window) == 0) {
+      continue;
+    }
+    // The engine reads the button again, as after any change of it.
+    const ObjectKey key{ObjectKind::window, answer.window};
+    post(key, "AXWindowResized", key);
+  }
 }
 
 bool X11Desktop::closeAllowed(const ManagedWindow& window) const {
@@ -298,6 +337,8 @@ void X11Desktop::applyChanges(const MirrorChanges& changes) {
   for (const ManagedWindow& window : changes.removed) {
     // The server hands a gone client's ids to the next one: a window added now under the same id is another's.
     owners_.erase(window.id);
+    drawnCloseButtons_.erase(window.id);
+    drawnTitleBars_->forget(window.id);
     // A window destroyed long after its app hid it was closed by nobody: it had already left the screen.
     const bool hiddenLongAgo = !window.listed && !withdrawnAt_.contains(window.id);
     withdrawnAt_.erase(window.id);
@@ -330,6 +371,7 @@ void X11Desktop::applyChanges(const MirrorChanges& changes) {
     const ManagedWindow* window = mirror_.find(id);
     if (window == nullptr) continue;
     track(*window);
+    readDrawnTitleBar(*window);
     post({ObjectKind::application, ownerOf(*window)}, "AXWindowCreated", {ObjectKind::window, id});
   }
   for (const WindowChange& change : changes.changed) {
@@ -339,7 +381,10 @@ void X11Desktop::applyChanges(const MirrorChanges& changes) {
     if (any(change.change, Change::kind | Change::identity)) track(*window);
     if (any(change.change, Change::moved)) post(key, "AXWindowMoved", key);
     // A close button that moved within the frame, came, went or changed its state: read it again.
-    if (any(change.change, Change::resized | Change::closeButton | Change::kind)) post(key, "AXWindowResized", key);
+    if (any(change.change, Change::resized | Change::closeButton | Change::kind)) {
+      post(key, "AXWindowResized", key);
+      readDrawnTitleBar(*window);
+    }
     if (any(change.change, Change::title)) post(key, "AXTitleChanged", key);
   }
   if (changes.activeChanged) {
@@ -448,6 +493,8 @@ void X11Desktop::dispatch() {
     // Before the windows: an app installed just before it started is named by its new entry.
     if (fd == entryWatch_.fileDescriptor()) {
       entriesChanged_ = entryWatch_.changed() || entriesChanged_;
+    } else if (fd == drawnTitleBars_->fileDescriptor()) {
+      takeDrawnTitleBars();
     } else if (fd != connection_->fileDescriptor()) {
       exited.push_back(fd);
     }

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/x11/atspi_close_buttons.h"
 #include "platform/x11/close_button.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/desktop_entries.h"
 #include "platform/x11/desktop_entry_watch.h"
+#include "platform/x11/drawn_close_button.h"
 #include "platform/x11/element_object.h"
 #include "platform/x11/modifier_keys.h"
 #include "platform/x11/process_identity.h"
@@ -56,6 +58,9 @@ class X11Desktop {
     // An application's own quit (its desktop entry's "quit" action over D-Bus); true when it was delivered.
     std::function<bool(const std::string& desktopEntryID, ProcessId pid)> quitOverBus;
     std::vector<std::string> dataFolders = DesktopEntries::dataFolders();
+    // The session bus whose accessibility bus places the close buttons of title bars apps draw; empty: the
+    // environment's.
+    std::string sessionBus;
   };
 
   // None, with the problem in words, when the display cannot be watched.
@@ -81,13 +86,16 @@ class X11Desktop {
   bool windowManagerRuns() const { return connection_->wmCheckWindow() != 0; }
   std::uint64_t requestsSent() const { return connection_->requestsSent(); }
   const std::map<ProcessId, AppRecord>& applications() const { return apps_; }
+  // AT-SPI's calls so far, and the round trips of the last read of a drawn title bar.
+  std::uint64_t accessibilityCalls() const { return drawnTitleBars_->callsMade(); }
+  int lastDrawnTitleBarRoundTrips() const { return lastDrawnRoundTrips_; }
 
   // For the services.
   const AppRecord* application(ProcessId pid) const;     // a running application, never the desktop's own
   std::vector<WindowId> windowsOf(ProcessId pid) const;  // front to back
   // The application a managed window belongs to; 0 for a window the desktop has not taken in.
   ProcessId ownerOf(const ManagedWindow& window) const;
-  std::optional<Rect> closeButtonOf(const ManagedWindow& window) const { return closeButtonRect(window, frameStyle_); }
+  std::optional<Rect> closeButtonOf(const ManagedWindow& window) const;
   bool closeAllowed(const ManagedWindow& window) const;
   std::string subroleOf(const ManagedWindow& window) const;
   bool hidden(const ManagedWindow& window) const;
@@ -136,6 +144,9 @@ class X11Desktop {
   bool closePressedOn(WindowId window) const;
   void postClosed(WindowId window);
   void post(ObjectKey registeredOn, std::string name, ObjectKey about);
+  // Title bars the apps draw: their close buttons are read through AT-SPI, in the background.
+  void readDrawnTitleBar(const ManagedWindow& window);
+  void takeDrawnTitleBars();
 
   Options options_;
   const Clock* clock_ = nullptr;
@@ -168,6 +179,9 @@ class X11Desktop {
   bool keyboardRemapped_ = false;
   int epoll_ = -1;
   bool serverGone_ = false;
+  std::unique_ptr<AtspiCloseButtons> drawnTitleBars_;
+  std::map<WindowId, DrawnCloseButton> drawnCloseButtons_;
+  int lastDrawnRoundTrips_ = 0;
 
   std::unique_ptr<X11Accessibility> accessibility_;
   std::unique_ptr<X11Workspace> workspace_;

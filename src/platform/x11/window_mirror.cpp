@@ -63,6 +63,10 @@ const PropertyHandler propertyHandlers[] = {
      [](ManagedWindow& w, const PropertyValue& v, const Connection&) {
        return replace(w.undecorated, motifHintsUndecorated(v), Change::closeButton);
      }},
+    {AtomName::gtkFrameExtents,
+     [](ManagedWindow& w, const PropertyValue& v, const Connection&) {
+       return replace(w.gtkFrameExtents, decodeFrameExtents(v), Change::closeButton);
+     }},
     {AtomName::gtkApplicationId,
      [](ManagedWindow& w, const PropertyValue& v, const Connection& c) {
        return replace(w.gtkApplicationId, decodeText(v, c.textTypes()).value_or(""), Change::identity);

@@ -39,6 +39,8 @@ struct ManagedWindow {
   WindowId clientLeader = 0;   // WM_CLIENT_LEADER
   WmClass leaderClass;         // the leader's WM_CLASS when the leader is not a managed window
   bool undecorated = false;    // _MOTIF_WM_HINTS asked for no decorations
+  // _GTK_FRAME_EXTENTS: the app draws its title bar, and its shadow in this margin of the window
+  std::optional<FrameExtents> gtkFrameExtents;
   // In _NET_CLIENT_LIST. A window that left it but still exists is kept: hidden by its app, or orphaned by a window
   // manager that went, it is the same window when it is listed again.
   bool listed = true;

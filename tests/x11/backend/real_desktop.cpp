@@ -13,7 +13,8 @@
 #include "log_lines.h"
 
 namespace dowsel::testing::x11 {
-RealDesktop::RealDesktop(const X11Session& session, double speed, BusQuit quitOverBus, const std::string& display)
+RealDesktop::RealDesktop(const X11Session& session, double speed, BusQuit quitOverBus, const std::string& display,
+                         const std::string& sessionBus)
     : home_("dowsel-x11"), simulated_(home_.path()) {
   logWritten_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   simulated_.setConsoleSink([this](std::string_view bytes) {
@@ -34,6 +35,7 @@ RealDesktop::RealDesktop(const X11Session& session, double speed, BusQuit quitOv
   options.ownPID = static_cast<platform::ProcessId>(::getpid());
   options.dataFolders = {session.home() + "/.local/share"};
   options.quitOverBus = std::move(quitOverBus);
+  options.sessionBus = sessionBus;
   std::string problem;
   x11_ = platform::x11::X11Desktop::open(std::move(options), problem);
   if (!x11_) throw std::runtime_error("the X11 backend did not open: " + problem);

@@ -34,9 +34,10 @@ class RealDesktop {
  public:
   // quitOverBus: the program's bus quit, for a story with a session bus of its own; none: no app offers one.
   // display: another way to the session's server (a RoundTripProxy's); by default the session's own.
+  // sessionBus: the session bus where the accessibility bus is found; by default the environment's.
   using BusQuit = std::function<bool(const std::string& desktopEntryID, platform::ProcessId pid)>;
   explicit RealDesktop(const X11Session& session, double speed = 1, BusQuit quitOverBus = {},
-                       const std::string& display = {});
+                       const std::string& display = {}, const std::string& sessionBus = {});
   ~RealDesktop();
   RealDesktop(const RealDesktop&) = delete;
   RealDesktop& operator=(const RealDesktop&) = delete;

@@ -1,0 +1,64 @@
+#include "platform/x11/drawn_close_button.h"
+
+#include <algorithm>
+
+namespace dowsel::platform::x11 {
+namespace {
+
+// Deeper than any header bar or browser tab strip, shallower than most windows' bodies.
+constexpr double stripHeight = 72;
+// Some toolkits let the title bar reach a pixel or two above the window's own top.
+constexpr double stripAbove = 8;
+// From the window's right edge to the close button's: the title bar's padding, a rounded corner.
+constexpr double endSlack = 48;
+
+double right(const Rect& r) { return r.origin.x + r.size.width; }
+double bottom(const Rect& r) { return r.origin.y + r.size.height; }
+
+}  // namespace
+
+Rect titleStrip(const Rect& visibleWindow) {
+  return {{visibleWindow.origin.x, visibleWindow.origin.y - stripAbove},
+          {visibleWindow.size.width, std::min(visibleWindow.size.height, stripHeight) + stripAbove}};
+}
+
+bool reachesStrip(const Rect& node, const Rect& strip) {
+  return node.size.width > 0 && node.size.height > 0 && node.origin.x < right(strip) && right(node) > strip.origin.x &&
+         node.origin.y < bottom(strip) && bottom(node) > strip.origin.y;
+}
+
+std::optional<Rect> pickCloseButton(const std::vector<AccessibleNode>& nodes, const Rect& visibleWindow) {
+  const Rect strip = titleStrip(visibleWindow);
+  std::optional<Rect> best;
+  for (const AccessibleNode& node : nodes) {
+    if (node.role != atspiRolePushButton) continue;
+    const Rect& r = node.rect;
+    const double middleY = r.origin.y + r.size.height / 2;
+    const bool inStrip = r.size.width > 0 && r.size.height > 0 && r.size.height <= stripHeight &&
+                         middleY >= strip.origin.y && middleY < bottom(strip) && r.origin.x >= strip.origin.x &&
+                         right(r) <= right(strip) + 1;
+    if (inStrip && (!best || right(r) > right(*best))) best = r;
+  }
+  if (!best || right(visibleWindow) - right(*best) > endSlack) return std::nullopt;
+  return best;
+}
+
+bool drawsOwnTitleBar(const ManagedWindow& window) { return window.gtkFrameExtents.has_value() || window.undecorated; }
+
+Rect placeDrawnCloseButton(const DrawnCloseButton& drawn, const ManagedWindow& window) {
+  const FrameExtents edges = window.extents.value_or(FrameExtents{});
+  const Point client{window.frameRect.origin.x + edges.left, window.frameRect.origin.y + edges.top};
+  const double width = window.frameRect.size.width - edges.left - edges.right;
+  return {{client.x + drawn.button.origin.x + (width - drawn.clientWidth), client.y + drawn.button.origin.y},
+          drawn.button.size};
+}
+
+Point gtk4Origin(Size client, const Rect& windowNode, const FrameExtents& shadow) {
+  const double left = shadow.left;
+  const double top = shadow.top;
+  const double borderX = (client.width - left - shadow.right - windowNode.size.width) / 2;
+  const double borderY = (client.height - top - shadow.bottom - windowNode.size.height) / 2;
+  return {left + std::max(0.0, borderX), top + std::max(0.0, borderY)};
+}
+
+}  // namespace dowsel::platform::x11

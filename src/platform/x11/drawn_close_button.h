@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/geometry.h"
+#include "platform/x11/properties.h"
+#include "platform/x11/window_mirror.h"
+
+namespace dowsel::platform::x11 {
+
+// What an application says through AT-SPI about one object of a window whose title bar it draws itself.
+struct AccessibleNode {
+  std::uint32_t role = 0;  // AT-SPI's role number
+  Rect rect;               // in the toolkit's window coordinates
+};
+
+inline constexpr std::uint32_t atspiRolePushButton = 43;
+
+// The band at the window's top where a drawn title bar and its buttons sit (a tab strip too, in browsers).
+Rect titleStrip(const Rect& visibleWindow);
+// Whether an object can hold a part of the title bar: only those are looked into.
+bool reachesStrip(const Rect& node, const Rect& strip);
+
+// The close button among the push buttons found: the one at the title bar's right end, beside minimize and
+// maximize. Not by name: names are translated, and apps have other "Close" buttons (tabs, bars, hidden copies
+// far off screen). None when no push button sits at that end.
+std::optional<Rect> pickCloseButton(const std::vector<AccessibleNode>& nodes, const Rect& visibleWindow);
+
+// Where GTK 4's window coordinates start in its X window: past the shadow the toolkit draws (_GTK_FRAME_EXTENTS)
+// and the window's own border, which is as wide on both sides. `windowNode` is the window's own object.
+Point gtk4Origin(Size client, const Rect& windowNode, const FrameExtents& shadow);
+
+// Whether the app draws the window's title bar itself (client-side decorations).
+bool drawsOwnTitleBar(const ManagedWindow& window);
+
+// A drawn close button as last read, kept relative to its window so that a move needs no new read.
+struct DrawnCloseButton {
+  Rect button;         // relative to the X window's origin
+  double clientWidth;  // the X window's width when it was read
+};
+// Where it is now, on the root: with the window, and with its right edge after a resize, until it is read again.
+Rect placeDrawnCloseButton(const DrawnCloseButton& drawn, const ManagedWindow& window);
+
+}  // namespace dowsel::platform::x11

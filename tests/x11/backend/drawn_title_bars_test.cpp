@@ -1,0 +1,149 @@
+// Title bars apps draw themselves (GTK header bars): their close buttons read through an accessibility bus of the
+// test's own, and what a press on them then does. Each toolkit's app is built only where its GTK is installed.
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <string>
+#include <vector>
+
+#include "real_desktop.h"
+#include "x11_truth.h"
+#include "xtest_input.h"
+
+namespace dowsel::testing::x11 {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Toolkit {
+  const char* name;
+  const char* program;
+};
+
+void PrintTo(const Toolkit& toolkit, std::ostream* out) { *out << toolkit.name; }
+
+std::vector<Toolkit> builtToolkits() {
+  return {
+#ifdef DOWSEL_GTK3_APP
+      {"Gtk3", DOWSEL_GTK3_APP},
+#endif
+#ifdef DOWSEL_GTK4_APP
+      {"Gtk4", DOWSEL_GTK4_APP},
+#endif
+  };
+}
+
+class DrawnTitleBar : public X11Test, public ::testing::WithParamInterface<Toolkit> {
+ protected:
+  X11Session::Options sessionOptions() const override {
+    X11Session::Options options;
+    options.screenWidth = 1024;
+    options.screenHeight = 768;
+    return options;
+  }
+
+  // A session bus of the test's own: the session starts the accessibility bus on it when first asked.
+  std::string startSessionBus() {
+    bus_ = session().launch({"dbus-daemon", "--session", "--nofork", "--print-address=1",
+                             "--address=unix:path=" + session().runtimeDir() + "/bus"});
+    const std::optional<std::string> address = bus_->waitForLine("unix:", 5s);
+    if (!address) ADD_FAILURE() << "dbus-daemon gave no address: " << describe(*bus_);
+    return address.value_or("");
+  }
+
+  // A bus address where nothing listens: a session without accessibility.
+  std::string noBus() { return "unix:path=" + session().runtimeDir() + "/no-bus"; }
+
+  // The toolkit's header-bar window on the session, the app told of the bus.
+  xcb_window_t launchApp(const std::string& bus) {
+    app_ = session().launch({GetParam().program},
+                            {"DBUS_SESSION_BUS_ADDRESS=" + bus, "GDK_BACKEND=x11", "GSETTINGS_BACKEND=memory"});
+    const std::optional<std::string> line = app_->waitForLine("window ", 10s);
+    if (!line) {
+      ADD_FAILURE() << "the app showed no window: " << describe(*app_);
+      return 0;
+    }
+    return static_cast<xcb_window_t>(std::stoul(line->substr(7)));
+  }
+
+  std::unique_ptr<RealDesktop> watch(const std::string& bus, const std::vector<std::string>& settings) {
+    auto desktop = std::make_unique<RealDesktop>(session(), 1, RealDesktop::BusQuit{}, std::string{}, bus);
+    desktop->writeSettings(settings);
+    desktop->startEngine();
+    EXPECT_TRUE(desktop->waitForWatcher(app_->pid(), 5s)) << desktop->log();
+    return desktop;
+  }
+
+  // Until the backend has placed the window's close button.
+  std::optional<platform::Rect> placedButton(RealDesktop& desktop, xcb_window_t window) {
+    desktop.runUntil([&] { return desktop.closeButton(window).has_value(); }, 5s);
+    return desktop.closeButton(window);
+  }
+
+  std::unique_ptr<ChildProcess> bus_;
+  std::unique_ptr<ChildProcess> app_;
+};
+
+TEST_P(DrawnTitleBar, APressOnItsCloseButtonIsARedDotClick) {
+  const std::string bus = startSessionBus();
+  const xcb_window_t window = launchApp(bus);
+  ASSERT_NE(window, 0u);
+  auto desktop = watch(bus, {"live = true", "arm = *", "mode = red-dot"});
+  const std::optional<platform::Rect> button = placedButton(*desktop, window);
+  ASSERT_TRUE(button) << "no close button placed\n" << desktop->log();
+  // The read at adoption: the registry, the processes of its names, the app, its windows, then one round trip per
+  // level of the window's tree down to the title bar's buttons.
+  RecordProperty("round_trips", desktop->x11().lastDrawnTitleBarRoundTrips());
+  // Measured: 7 for GTK 3, 10 for GTK 4; a walk of the whole tree, or a call at a time, would be far more.
+  EXPECT_LE(desktop->x11().lastDrawnTitleBarRoundTrips(), 12);
+
+  XTestInput(connection(), session().root()).click(RealDesktop::centre(*button));
+  // The app itself closes its window, so the press was on its real close button; Dowsel saw it as the red dot.
+  ASSERT_TRUE(desktop->waitForLog("red dot clicked — ", 3s)) << desktop->log();
+  EXPECT_TRUE(desktop->runUntil([&] { return desktop->x11().mirror().find(window) == nullptr; }, 3s)) << desktop->log();
+  EXPECT_TRUE(desktop->waitForLog("→ QUITTING", 3s)) << desktop->log();
+}
+
+TEST_P(DrawnTitleBar, AMoveCarriesTheButtonWithItWithoutAskingAgain) {
+  const std::string bus = startSessionBus();
+  const xcb_window_t window = launchApp(bus);
+  ASSERT_NE(window, 0u);
+  auto desktop = watch(bus, {"live = true", "arm = *", "mode = red-dot"});
+  const std::optional<platform::Rect> before = placedButton(*desktop, window);
+  ASSERT_TRUE(before) << desktop->log();
+  X11Truth truth(connection(), session().root());
+  const platform::Rect client = truth.clientGeometry(window).value();
+  const std::uint64_t calls = desktop->x11().accessibilityCalls();
+
+  const std::uint32_t to[] = {static_cast<std::uint32_t>(client.origin.x + 150),
+                              static_cast<std::uint32_t>(client.origin.y + 90)};
+  xcb_configure_window(connection(), window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, to);
+  xcb_flush(connection());
+  ASSERT_TRUE(desktop->runUntil([&] { return desktop->closeButton(window) != before; }, 3s)) << desktop->log();
+  const platform::Rect moved = truth.clientGeometry(window).value();
+  const platform::Rect after = *desktop->closeButton(window);
+  EXPECT_EQ(after.origin.x - before->origin.x, moved.origin.x - client.origin.x);
+  EXPECT_EQ(after.origin.y - before->origin.y, moved.origin.y - client.origin.y);
+  EXPECT_EQ(desktop->x11().accessibilityCalls(), calls);
+
+  XTestInput(connection(), session().root()).click(RealDesktop::centre(after));
+  EXPECT_TRUE(desktop->waitForLog("red dot clicked — ", 3s)) << desktop->log();
+}
+
+// Needs every managed window to have a close button, placed or not.
+TEST_P(DrawnTitleBar, DISABLED_WithoutAnAccessibilityBusItsCloseStillCountsInLastWindowMode) {
+  const xcb_window_t window = launchApp(noBus());
+  ASSERT_NE(window, 0u);
+  auto desktop = watch(noBus(), {"live = true", "arm = *"});
+  ASSERT_TRUE(desktop->waitForWindow(window, 3s));
+  EXPECT_FALSE(desktop->closeButton(window));
+  X11Truth(connection(), session().root()).requestClose(window);
+  EXPECT_TRUE(desktop->waitForLog("→ QUITTING", 5s)) << desktop->log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Toolkits, DrawnTitleBar, ::testing::ValuesIn(builtToolkits()),
+                         [](const ::testing::TestParamInfo<Toolkit>& info) { return std::string(info.param.name); });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(DrawnTitleBar);
+
+}  // namespace
+}  // namespace dowsel::testing::x11
