@@ -79,9 +79,9 @@ std::string SoakSession::step() {
   std::array<double, choices.size()> weights{};
   std::transform(choices.begin(), choices.end(), weights.begin(), [](const Choice& c) { return c.weight; });
   std::discrete_distribution<std::size_t> which(weights.begin(), weights.end());
-  std::string done = choices[which(random_)].event(*this);
+  std::string done = choices[which(random_.engine())].event(*this);
   // Mostly the pace of a user at work, now and then a pause.
-  session_.advance(chance(0.8) ? between(0.01, 0.5) : between(0.5, 4));
+  session_.advance(random_.chance(0.8) ? random_.between(0.01, 0.5) : random_.between(0.5, 4));
   return done;
 }
 
@@ -93,7 +93,7 @@ std::string SoakSession::launch() {
     if (!desktop_.isRunning(slot.pid)) idle.push_back(&slot);
   }
   if (idle.empty()) return wait();
-  const Slot& slot = *oneOf(idle);
+  const Slot& slot = *random_.oneOf(idle);
   static constexpr std::array<sim::QuitResponse, 5> responses = {
       sim::QuitResponse::honours, sim::QuitResponse::honours, sim::QuitResponse::honours, sim::QuitResponse::declines,
       sim::QuitResponse::refuses};
@@ -102,13 +102,13 @@ std::string SoakSession::launch() {
   app.bundleID = slot.bundleID;
   app.name = slot.name;
   app.policy = slot.policy;
-  app.quitAfter = platform::Duration::seconds(between(0.05, 4));
-  app.quit = oneOf(responses);
+  app.quitAfter = platform::Duration::seconds(random_.between(0.05, 4));
+  app.quit = random_.oneOf(responses);
   desktop_.addApplication(app);
   mayLinger_[slot.pid].clear();
   hung_.erase(slot.pid);
   std::string done = "launch " + slot.name;
-  for (int n = pick(4); n > 0; --n) done += "; " + openWindowFor(slot);
+  for (int n = random_.pick(4); n > 0; --n) done += "; " + openWindowFor(slot);
   return done;
 }
 
@@ -134,21 +134,21 @@ std::string SoakSession::closeWindow() {
 std::string SoakSession::redDotClick(bool thenClose) {
   const std::optional<std::string> id = openWindowID();
   if (!id) return wait();
-  const platform::ModifierFlags modifiers = chance(0.6) ? 0 : oneOf(clickModifiers);
+  const platform::ModifierFlags modifiers = random_.chance(0.6) ? 0 : random_.oneOf(clickModifiers);
   clickTimes_.push_back(seconds());
   desktop_.clickCloseButton(*id, modifiers);
   desktop_.runDue();
   std::string done = "red dot of " + *id + " with modifiers " + std::to_string(modifiers);
   if (!thenClose) return done;
   // Now and then the close comes only after the click has expired.
-  const double delay = chance(0.9) ? between(0, 0.4) : between(1.5, 3);
+  const double delay = random_.chance(0.9) ? random_.between(0, 0.4) : random_.between(1.5, 3);
   session_.advance(delay);
   desktop_.closeWindow(*id);
   return done + ", closed " + std::to_string(delay) + " s later";
 }
 
 std::string SoakSession::strayClick() {
-  const platform::Point at{between(0, 1600), between(0, 1000)};
+  const platform::Point at{random_.between(0, 1600), random_.between(0, 1000)};
   clickTimes_.push_back(seconds());
   desktop_.click(at, 0);
   return "click at " + std::to_string(at.x) + "," + std::to_string(at.y);
@@ -157,11 +157,11 @@ std::string SoakSession::strayClick() {
 std::string SoakSession::moveOrResize() {
   const std::optional<std::string> id = openWindowID();
   if (!id) return wait();
-  if (chance(0.5)) {
-    desktop_.moveWindow(*id, {between(0, 1400), between(0, 800)});
+  if (random_.chance(0.5)) {
+    desktop_.moveWindow(*id, {random_.between(0, 1400), random_.between(0, 800)});
     return "move " + *id;
   }
-  desktop_.resizeWindow(*id, {between(200, 900), between(150, 700)});
+  desktop_.resizeWindow(*id, {random_.between(200, 900), random_.between(150, 700)});
   return "resize " + *id;
 }
 
@@ -178,13 +178,13 @@ std::string SoakSession::toggleSheet() {
 }
 
 std::string SoakSession::changeFrontmost() {
-  const Slot* slot = chance(0.9) ? runningSlot(false) : nullptr;
+  const Slot* slot = random_.chance(0.9) ? runningSlot(false) : nullptr;
   desktop_.setFrontmost(slot ? std::optional<ProcessId>(slot->pid) : std::nullopt);
   return "frontmost " + (slot ? slot->name : std::string("none"));
 }
 
 std::string SoakSession::editSettings() {
-  if (chance(0.1)) {
+  if (random_.chance(0.1)) {
     std::filesystem::remove(Config::path());
     config_ = Config();  // what a missing file reads as
     return "settings file removed";
@@ -205,14 +205,14 @@ std::string SoakSession::writeRandomSettings() {
                                                           "com.soak.helper"};
   static const std::array<const char*, 5> slips = {"mode = sideways", "live = maybe", "arm", "= com.soak.alpha",
                                                    "escape = control"};
-  const auto any = [this](const auto& texts) { return std::string(oneOf(texts)); };
+  const auto any = [this](const auto& texts) { return std::string(random_.oneOf(texts)); };
   std::vector<std::string> lines = {"# edited by hand"};
-  if (chance(0.9)) lines.push_back(chance(0.8) ? "live = true" : "live = false");
-  if (chance(0.8)) lines.push_back(chance(0.5) ? "mode = last-window" : "mode = red-dot");
-  if (chance(0.7)) lines.push_back(any(std::array{"escape = shift", "escape = option", "escape = none"}));
-  for (int n = pick(4); n > 0; --n) lines.push_back("arm = " + any(identifiers));
-  for (int n = pick(3); n > 0; --n) lines.push_back("exclude = " + any(identifiers));
-  if (chance(0.1)) lines.insert(lines.begin() + pick(static_cast<int>(lines.size())), any(slips));
+  if (random_.chance(0.9)) lines.push_back(random_.chance(0.8) ? "live = true" : "live = false");
+  if (random_.chance(0.8)) lines.push_back(random_.chance(0.5) ? "mode = last-window" : "mode = red-dot");
+  if (random_.chance(0.7)) lines.push_back(any(std::array{"escape = shift", "escape = option", "escape = none"}));
+  for (int n = random_.pick(4); n > 0; --n) lines.push_back("arm = " + any(identifiers));
+  for (int n = random_.pick(3); n > 0; --n) lines.push_back("exclude = " + any(identifiers));
+  if (random_.chance(0.1)) lines.insert(lines.begin() + random_.pick(static_cast<int>(lines.size())), any(slips));
   session_.writeSettings(lines);
 
   std::string text;
@@ -237,8 +237,8 @@ std::string SoakSession::toggleHung() {
 
 std::string SoakSession::injectFault() {
   const std::vector<ReadPoint>& points = readPoints();
-  const ReadPoint& read = oneOf(points);
-  const BadAnswer& answer = oneOf(badAnswers());
+  const ReadPoint& read = random_.oneOf(points);
+  const BadAnswer& answer = random_.oneOf(badAnswers());
   sim::Target target;
   target.kind = read.kind;
   std::string subject;
@@ -253,14 +253,14 @@ std::string SoakSession::injectFault() {
     target.windowID = *id;
     subject = *id;
   }
-  const int times = 1 + pick(3);
+  const int times = 1 + random_.pick(3);
   desktop_.overrideAttribute(target, read.attribute, answer.answer, times);
   return answer.name + " for the next " + std::to_string(times) + " reads of " + kindName(read.kind) + " " +
          read.attribute + " of " + subject;
 }
 
 std::string SoakSession::wait() {
-  const double pause = between(1, 20);
+  const double pause = random_.between(1, 20);
   session_.advance(pause);
   return "wait " + std::to_string(pause) + " s";
 }
@@ -380,14 +380,6 @@ void SoakSession::finish() {
 
 // --- Helpers --------------------------------------------------------------------------------------------------
 
-int SoakSession::pick(int size) { return std::uniform_int_distribution<int>(0, size - 1)(random_); }
-
-double SoakSession::between(double low, double high) {
-  return std::uniform_real_distribution<double>(low, high)(random_);
-}
-
-bool SoakSession::chance(double p) { return std::bernoulli_distribution(p)(random_); }
-
 double SoakSession::seconds() const { return desktop_.now().sinceEpoch().inSeconds(); }
 
 const SoakSession::Slot* SoakSession::runningSlot(bool regularOnly) {
@@ -396,7 +388,7 @@ const SoakSession::Slot* SoakSession::runningSlot(bool regularOnly) {
     if (desktop_.isRunning(slot.pid) && (!regularOnly || slot.policy == regular)) running.push_back(&slot);
   }
   if (running.empty()) return nullptr;
-  return oneOf(running);
+  return random_.oneOf(running);
 }
 
 const SoakSession::Slot* SoakSession::slotOf(ProcessId pid) const {
@@ -407,16 +399,16 @@ const SoakSession::Slot* SoakSession::slotOf(ProcessId pid) const {
 std::optional<std::string> SoakSession::openWindowID() {
   std::erase_if(open_, [this](const std::string& id) { return !desktop_.hasWindow(id); });
   if (open_.empty()) return std::nullopt;
-  return oneOf(open_);
+  return random_.oneOf(open_);
 }
 
 std::string SoakSession::openWindowFor(const Slot& slot) {
   sim::WindowSpec window;
   window.id = "w" + std::to_string(nextWindow_++);
   window.pid = slot.pid;
-  window.title = oneOf(titles);
-  window.frame = platform::Rect{{between(0, 1400), between(0, 800)}, {between(200, 900), between(150, 700)}};
-  const int kind = pick(100);
+  window.title = random_.oneOf(titles);
+  window.frame = platform::Rect{{random_.between(0, 1400), random_.between(0, 800)}, {random_.between(200, 900), random_.between(150, 700)}};
+  const int kind = random_.pick(100);
   if (kind >= 92) {
     window.subrole = "AXFloatingWindow";
   } else if (kind >= 84) {
@@ -424,7 +416,7 @@ std::string SoakSession::openWindowFor(const Slot& slot) {
   } else if (kind >= 78) {
     window.subrole = std::nullopt;
   }
-  const int button = pick(100);
+  const int button = random_.pick(100);
   if (button >= 95) {
     window.closeButton = sim::CloseButtonKind::noFrame;
   } else if (button >= 90) {
@@ -432,8 +424,8 @@ std::string SoakSession::openWindowFor(const Slot& slot) {
   } else if (button >= 85) {
     window.closeButton = sim::CloseButtonKind::none;
   }
-  window.silent = chance(0.05);
-  window.unobserved = chance(0.02);
+  window.silent = random_.chance(0.05);
+  window.unobserved = random_.chance(0.02);
   desktop_.openWindow(window);
   mayLinger_[slot.pid][window.id] = window.unobserved || hung_.contains(slot.pid);
   open_.push_back(window.id);

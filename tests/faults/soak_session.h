@@ -4,7 +4,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "engine/engine.h"
 #include "platform/sim/desktop.h"
 #include "sim_session.h"
+#include "seeded_choice.h"
 
 namespace dowsel::simtest {
 
@@ -59,13 +59,6 @@ class SoakSession {
   std::string injectFault();
   std::string wait();
 
-  int pick(int size);  // 0 to size - 1
-  template <class Items>
-  const auto& oneOf(const Items& items) {
-    return items[static_cast<std::size_t>(pick(static_cast<int>(items.size())))];
-  }
-  double between(double low, double high);
-  bool chance(double p);
   const Slot* runningSlot(bool regularOnly);
   std::optional<std::string> openWindowID();
   std::string openWindowFor(const Slot& slot);
@@ -75,7 +68,7 @@ class SoakSession {
   void checkEntry(const Activity::Entry& entry);
   void checkMaps();
 
-  std::mt19937 random_;
+  SeededChoice random_;
   SimSession session_;
   platform::sim::Desktop& desktop_;
   ActivityRecorder activity_;

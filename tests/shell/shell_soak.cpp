@@ -237,8 +237,8 @@ ShellSoak::ShellSoak(std::uint32_t seed)
   desktop_->addBundle("/Applications/Hash.app", "com.soak.odd#hash");
   desktop_->addBundle("/Applications/Break.app", "com.soak.line\nbreak");
 
-  if (chance(0.7)) writeSettingsFile(randomSettings());  // else the first run writes the template
-  desktop_->setTrusted(chance(0.8));
+  if (random_.chance(0.7)) writeSettingsFile(randomSettings());  // else the first run writes the template
+  desktop_->setTrusted(random_.chance(0.8));
   for (int i = 0; i < 4; ++i) launchApp();
   desktop_->runDue();
   startDowsel();
@@ -305,11 +305,11 @@ std::string ShellSoak::step() {
   unreadableFile_ = Config::loadIfReadable() ? std::nullopt : std::optional<std::string>(settingsState());
   linkedSettings_ = fs::is_symlink(Config::path());
   ++steps_;
-  std::string done = (this->*choices[which(random_)].event)();
+  std::string done = (this->*choices[which(random_.engine())].event)();
   // The soak's alert answers are guesses: one the next alert does not have is no fault of the program's.
   desktop_->takeProblem();
   // Mostly the pace of a user at work, now and then a pause.
-  desktop_->advanceBy(Duration::seconds(chance(0.8) ? between(0.01, 0.5) : between(0.5, 5)));
+  desktop_->advanceBy(Duration::seconds(random_.chance(0.8) ? random_.between(0.01, 0.5) : random_.between(0.5, 5)));
   return done;
 }
 
@@ -324,7 +324,7 @@ std::string ShellSoak::chooseMenuRow() {
       item.menu().begin(), item.menu().end(), [](const MenuRow& row) { return row.title.starts_with("   "); }));
   EXPECT_LE(recent, 5u) << "recent activity rows in the menu";
   if (rows.empty()) return wait();
-  const MenuRow& row = *oneOf(rows);
+  const MenuRow& row = *random_.oneOf(rows);
   const std::string title = row.title;
   const std::function<void()> action = row.action;  // the rows may be rebuilt while it runs
   action();
@@ -338,7 +338,7 @@ std::string ShellSoak::chooseMainMenuItem() {
                  [](const MainMenu::Item& item) { return !item.isSeparator() && item.action != "terminate:"; });
   }
   if (items.empty()) return wait();
-  const MainMenu::Item item = oneOf(items);
+  const MainMenu::Item item = random_.oneOf(items);
   // While the settings window is open the menu bar is its; otherwise the delegate answers directly.
   if (MainWindowController* window = delegate_->mainWindow()) {
     window->chooseMainMenuItem(item);
@@ -352,7 +352,7 @@ std::string ShellSoak::selectTab() {
   MainWindowController* window = delegate_->mainWindow();
   if (!window) return chooseMenuRow();
   const auto& tabs = MainWindowController::tabs();
-  const std::string tab = chance(0.95) ? oneOf(tabs).identifier : std::string("preferences");
+  const std::string tab = random_.chance(0.95) ? random_.oneOf(tabs).identifier : std::string("preferences");
   window->select(tab);
   return "tab " + tab;
 }
@@ -363,33 +363,33 @@ std::string ShellSoak::useWindow() {
     delegate_->showSettings();
     return "settings window opened";
   }
-  if (window->selectedTab() == "general" && chance(0.8)) return useGeneralTab(*window);
-  if (window->selectedTab() == "apps" && chance(0.6)) return useAppsTab(*window);
+  if (window->selectedTab() == "general" && random_.chance(0.8)) return useGeneralTab(*window);
+  if (window->selectedTab() == "apps" && random_.chance(0.6)) return useAppsTab(*window);
   return pressButton(*window);
 }
 
 std::string ShellSoak::useGeneralTab(MainWindowController& window) {
-  switch (pick(4)) {
+  switch (random_.pick(4)) {
     case 0: {
-      const bool on = chance(0.5);
+      const bool on = random_.chance(0.5);
       touched_ = Touched::liveSwitch;
       window.toggleLive(on);
       return std::string("live switch ") + (on ? "on" : "off");
     }
     case 1: {
-      const int segment = pick(static_cast<int>(MainWindowController::modeLabels().size()));
+      const int segment = random_.pick(static_cast<int>(MainWindowController::modeLabels().size()));
       touched_ = Touched::modeControl;
       window.changeQuitMode(segment);
       return "mode segment " + std::to_string(segment);
     }
     case 2: {
-      const int item = pick(static_cast<int>(MainWindowController::escapeItems().size()));
+      const int item = random_.pick(static_cast<int>(MainWindowController::escapeItems().size()));
       touched_ = Touched::escapeControl;
       window.changeEscape(item);
       return "escape item " + std::to_string(item);
     }
     default: {
-      const bool ticked = chance(0.5);
+      const bool ticked = random_.chance(0.5);
       touched_ = Touched::loginCheckbox;
       window.toggleLoginItem(ticked);
       return std::string("login checkbox ") + (ticked ? "ticked" : "unticked");
@@ -398,15 +398,15 @@ std::string ShellSoak::useGeneralTab(MainWindowController& window) {
 }
 
 std::string ShellSoak::useAppsTab(MainWindowController& window) {
-  if (chance(0.3)) {
+  if (random_.chance(0.3)) {
     static const std::array<const char*, 7> paths = {
         "/Applications/Alpha.app",    "/Applications/Bravo.app", "/Applications/Gone.app", "/Applications/Esc\x1B.app",
         "/Applications/Nameless.app", "/Applications/Hash.app",  "/Applications/Break.app"};
     std::optional<std::vector<std::string>> chosen;
-    if (chance(0.8)) {
+    if (random_.chance(0.8)) {
       chosen.emplace();
-      for (int n = 1 + pick(3); n > 0; --n) chosen->push_back(oneOf(paths));
-      if (chance(0.1)) chosen->push_back("/Applications/Not There.app");
+      for (int n = 1 + random_.pick(3); n > 0; --n) chosen->push_back(random_.oneOf(paths));
+      if (random_.chance(0.1)) chosen->push_back("/Applications/Not There.app");
     }
     desktop_->setOpenPanelChoice(chosen);
     window.addApp();
@@ -418,7 +418,7 @@ std::string ShellSoak::useAppsTab(MainWindowController& window) {
     if (row.boxEnabled()) boxes.push_back(&row);
   }
   if (boxes.empty()) return pressButton(window);
-  const AppRow& row = *oneOf(boxes);
+  const AppRow& row = *random_.oneOf(boxes);
   const bool ticked = !row.ticked();
   touched_ = Touched::appBox;
   touchedApp_ = row.bundleID;
@@ -432,7 +432,7 @@ std::string ShellSoak::pressButton(MainWindowController& window) {
     if (button.enabled) enabled.push_back(std::move(button));
   }
   if (enabled.empty()) return selectTab();
-  const MainWindowController::Button button = oneOf(enabled);
+  const MainWindowController::Button button = random_.oneOf(enabled);
   button.action();
   return "button " + button.title;
 }
@@ -457,7 +457,7 @@ std::string ShellSoak::editSettingsByHand() {
   const fs::path dotfile = fs::path(home_.path()) / "dotfiles" / "dowsel.txt";
   clearSettingsPath();
   std::error_code ec;
-  const int kind = pick(100);
+  const int kind = random_.pick(100);
   if (kind < 4) return "settings file removed";
   if (kind < 7) {
     fs::create_directories(path, ec);
@@ -471,18 +471,18 @@ std::string ShellSoak::editSettingsByHand() {
     // As a dotfile manager keeps it: the settings are a link to a file elsewhere, or to where one was.
     fs::create_directories(dotfile.parent_path(), ec);
     fs::create_directories(path.parent_path(), ec);
-    fs::create_symlink(chance(0.8) ? dotfile : path.parent_path() / "nowhere.txt", path, ec);
-    if (chance(0.05)) {
+    fs::create_symlink(random_.chance(0.8) ? dotfile : path.parent_path() / "nowhere.txt", path, ec);
+    if (random_.chance(0.05)) {
       fs::remove(path, ec);
       fs::create_symlink(path, path, ec);
       return "the settings file a link to itself";
     }
-    if (chance(0.9)) std::ofstream(dotfile, std::ios::binary | std::ios::trunc) << randomSettings();
+    if (random_.chance(0.9)) std::ofstream(dotfile, std::ios::binary | std::ios::trunc) << randomSettings();
     return "the settings file a link to " + fs::read_symlink(path, ec).string();
   }
   if (kind < 20) {
     std::string bytes;
-    for (int n = pick(400); n > 0; --n) bytes.push_back(static_cast<char>(pick(256)));
+    for (int n = random_.pick(400); n > 0; --n) bytes.push_back(static_cast<char>(random_.pick(256)));
     writeSettingsFile(bytes);
     return "settings file of " + std::to_string(bytes.size()) + " random bytes";
   }
@@ -502,26 +502,26 @@ void ShellSoak::clearSettingsPath() {
 }
 
 std::string ShellSoak::randomSettings() {
-  std::string text = chance(0.5) ? "# edited by hand\n" : "";
-  if (chance(0.9)) text += chance(0.8) ? "live = true\n" : "live = false\n";
-  if (chance(0.8)) text += chance(0.5) ? "mode = last-window\n" : "mode = red-dot\n";
-  if (chance(0.7)) text += std::string("escape = ") + oneOf(std::array{"shift", "option", "none"}) + "\n";
+  std::string text = random_.chance(0.5) ? "# edited by hand\n" : "";
+  if (random_.chance(0.9)) text += random_.chance(0.8) ? "live = true\n" : "live = false\n";
+  if (random_.chance(0.8)) text += random_.chance(0.5) ? "mode = last-window\n" : "mode = red-dot\n";
+  if (random_.chance(0.7)) text += std::string("escape = ") + random_.oneOf(std::array{"shift", "option", "none"}) + "\n";
   // Most people keep the template's arming of every app.
-  if (chance(0.6)) text += "arm = *\n";
-  for (int n = pick(3); n > 0; --n) text += std::string("arm = ") + oneOf(identifiers) + "\n";
-  for (int n = pick(3); n > 0; --n) text += std::string("exclude = ") + oneOf(identifiers) + "\n";
-  if (!text.empty() && chance(0.2)) text.pop_back();  // no line feed at the end
+  if (random_.chance(0.6)) text += "arm = *\n";
+  for (int n = random_.pick(3); n > 0; --n) text += std::string("arm = ") + random_.oneOf(identifiers) + "\n";
+  for (int n = random_.pick(3); n > 0; --n) text += std::string("exclude = ") + random_.oneOf(identifiers) + "\n";
+  if (!text.empty() && random_.chance(0.2)) text.pop_back();  // no line feed at the end
   return text;
 }
 
 std::string ShellSoak::oddSettings() {
   std::string text = randomSettings();
-  for (int n = 1 + pick(4); n > 0; --n) {
-    text += oneOf(oddLines);
-    text += chance(0.2) ? "\r\n" : "\n";
+  for (int n = 1 + random_.pick(4); n > 0; --n) {
+    text += random_.oneOf(oddLines);
+    text += random_.chance(0.2) ? "\r\n" : "\n";
   }
-  if (chance(0.1))
-    text += "exclude = com.soak." + std::string(static_cast<std::size_t>(1000 + pick(20000)), 'x') + "\n";
+  if (random_.chance(0.1))
+    text += "exclude = com.soak." + std::string(static_cast<std::size_t>(1000 + random_.pick(20000)), 'x') + "\n";
   return text;
 }
 
@@ -536,25 +536,25 @@ void ShellSoak::writeSettingsFile(const std::string& bytes) {
 }
 
 std::string ShellSoak::changeServer() {
-  const double after = oneOf(std::array{0.0, 0.05, 0.4, 3.0, 30.0});
-  if (chance(0.3)) {
-    const std::string description = oneOf(failures);
+  const double after = random_.oneOf(std::array{0.0, 0.05, 0.4, 3.0, 30.0});
+  if (random_.chance(0.3)) {
+    const std::string description = random_.oneOf(failures);
     desktop_->setServerFailure(description, Duration::seconds(after));
     return "the server fails after " + std::to_string(after) + " s";
   }
-  const int status = chance(0.8) ? 200 : oneOf(std::array{204, 301, 404, 500, 503, 999});
+  const int status = random_.chance(0.8) ? 200 : random_.oneOf(std::array{204, 301, 404, 500, 503, 999});
   desktop_->setServerReply(status, replyBody(), Duration::seconds(after));
   return "the server answers " + std::to_string(status) + " after " + std::to_string(after) + " s";
 }
 
 // A reply as the update server might send it, right or wrong in every part.
 std::string ShellSoak::replyBody() {
-  if (chance(0.02)) {
+  if (random_.chance(0.02)) {
     // At the most the transport reads, and one byte beyond.
     const std::string reply = R"({"version": "9.9", "build": 999999999, "url": "https://dowsel.app/download"})";
-    return reply + std::string(maximumReplyBytes - reply.size() + (chance(0.5) ? 1 : 0), ' ');
+    return reply + std::string(maximumReplyBytes - reply.size() + (random_.chance(0.5) ? 1 : 0), ' ');
   }
-  if (chance(0.1)) {
+  if (random_.chance(0.1)) {
     static const std::array<std::string, 9> broken = {"",
                                                       "null",
                                                       "[]",
@@ -564,7 +564,7 @@ std::string ShellSoak::replyBody() {
                                                       std::string(300, '['),
                                                       std::string(5000, '[') + std::string(5000, ']'),
                                                       "{\"version\":\"1\",\"build\":1,\"url\":\"https://x\"}garbage"};
-    return oneOf(broken);
+    return random_.oneOf(broken);
   }
   static const std::array<const char*, 8> versions = {
       "\"9.9\"",
@@ -591,40 +591,40 @@ std::string ShellSoak::replyBody() {
       "[\"a note far longer than any alert should show: lorem ipsum dolor sit amet, consectetur adipiscing elit, "
       "sed do eiusmod tempor incididunt ut labore et dolore magna aliqua, ut enim ad minim veniam, quis nostrud\"]",
       "null"};
-  std::string body = chance(0.05) ? "\xEF\xBB\xBF{" : "{";
+  std::string body = random_.chance(0.05) ? "\xEF\xBB\xBF{" : "{";
   std::vector<std::string> members;
-  if (chance(0.95)) members.push_back(std::string("\"version\": ") + oneOf(versions));
-  if (chance(0.95)) members.push_back(std::string("\"build\": ") + oneOf(builds));
-  if (chance(0.95)) members.push_back(std::string("\"url\": ") + oneOf(urls));
-  if (chance(0.7)) members.push_back(std::string("\"notes\": ") + oneOf(notes));
-  if (chance(0.1)) members.push_back(std::string("\"build\": ") + oneOf(builds));  // a duplicate: the last counts
-  std::shuffle(members.begin(), members.end(), random_);
+  if (random_.chance(0.95)) members.push_back(std::string("\"version\": ") + random_.oneOf(versions));
+  if (random_.chance(0.95)) members.push_back(std::string("\"build\": ") + random_.oneOf(builds));
+  if (random_.chance(0.95)) members.push_back(std::string("\"url\": ") + random_.oneOf(urls));
+  if (random_.chance(0.7)) members.push_back(std::string("\"notes\": ") + random_.oneOf(notes));
+  if (random_.chance(0.1)) members.push_back(std::string("\"build\": ") + random_.oneOf(builds));  // a duplicate: the last counts
+  std::shuffle(members.begin(), members.end(), random_.engine());
   for (std::size_t i = 0; i < members.size(); ++i) body += (i == 0 ? "" : ", ") + members[i];
   return body + "}";
 }
 
 std::string ShellSoak::prepareAlertAnswer() {
-  if (chance(0.2)) {
+  if (random_.chance(0.2)) {
     desktop_->endNextAlertUnanswered();
     return "the next alert ends unanswered";
   }
   const std::optional<std::string> answer =
-      chance(0.2) ? std::nullopt
-                  : std::optional<std::string>(oneOf(std::array{"Download", "Not Now", "OK", "Open Changelog"}));
+      random_.chance(0.2) ? std::nullopt
+                  : std::optional<std::string>(random_.oneOf(std::array{"Download", "Not Now", "OK", "Open Changelog"}));
   desktop_->setAlertAnswer(answer);
   return "the next alert is answered " + answer.value_or("by its first button");
 }
 
 std::string ShellSoak::changeLoginItem() {
   using Status = platform::LoginItem::Status;
-  if (chance(0.5)) {
+  if (random_.chance(0.5)) {
     desktop_->setLoginItemStatus(
-        oneOf(std::array{Status::notRegistered, Status::enabled, Status::requiresApproval, Status::notFound}));
+        random_.oneOf(std::array{Status::notRegistered, Status::enabled, Status::requiresApproval, Status::notFound}));
     return "login item status changed";
   }
   static const std::array<std::optional<std::string>, 4> descriptions = {std::nullopt, "Operation not permitted",
                                                                          "two\nlines \x1B[0m", "\xFF\xFE not UTF-8"};
-  desktop_->setLoginItemFailure(oneOf(descriptions));
+  desktop_->setLoginItemFailure(random_.oneOf(descriptions));
   return "login item failure changed";
 }
 
@@ -633,13 +633,13 @@ std::string ShellSoak::changeOwnBundleInfo() {
                                                                      "a version longer than anyone would give one"};
   static const std::array<std::optional<std::string>, 7> builds = {
       "34", "0", std::nullopt, "abc", "-5", "99999999999999999999", "999999999"};
-  desktop_->setOwnBundleInfo("CFBundleShortVersionString", oneOf(versions));
-  desktop_->setOwnBundleInfo("CFBundleVersion", oneOf(builds));
+  desktop_->setOwnBundleInfo("CFBundleShortVersionString", random_.oneOf(versions));
+  desktop_->setOwnBundleInfo("CFBundleVersion", random_.oneOf(builds));
   return "own bundle information changed";
 }
 
 std::string ShellSoak::stepClock() {
-  const double by = between(-2 * 86400, 2 * 86400);
+  const double by = random_.between(-2 * 86400, 2 * 86400);
   desktop_->stepTimeOfDay(Duration::seconds(by));
   return "the time of day jumps by " + std::to_string(by) + " s";
 }
@@ -653,7 +653,7 @@ std::string ShellSoak::deleteLog() {
   Log::shared().flush();  // lines logged before belong to the old file
   std::error_code ec;
   fs::remove_all(Log::path(), ec);
-  if (chance(0.7)) return "log file deleted";
+  if (random_.chance(0.7)) return "log file deleted";
   fs::create_directory(Log::path(), ec);
   return "a folder where the log file goes";
 }
@@ -665,7 +665,7 @@ std::string ShellSoak::runSecondCopy() {
 }
 
 std::string ShellSoak::quitAndRestart() {
-  if (chance(0.5)) {
+  if (random_.chance(0.5)) {
     StatusItemController& item = *delegate_->statusItem();
     item.menuNeedsUpdate();
     const auto quit = std::find_if(item.menu().begin(), item.menu().end(),
@@ -678,7 +678,7 @@ std::string ShellSoak::quitAndRestart() {
   EXPECT_TRUE(desktop_->ownTerminationRequested());
   // The process ends: whatever it left queued stays on the desktop, and the next launch starts afresh.
   delegate_.reset();
-  desktop_->advanceBy(Duration::seconds(between(0, 2)));
+  desktop_->advanceBy(Duration::seconds(random_.between(0, 2)));
   ++restarts_;
   startDowsel();
   return "Dowsel quit and started again";
@@ -690,19 +690,19 @@ std::string ShellSoak::launchApp() {
     if (!desktop_->isRunning(slot.pid)) idle.push_back(&slot);
   }
   if (idle.empty()) return openWindow();
-  const Slot& slot = *oneOf(idle);
+  const Slot& slot = *random_.oneOf(idle);
   sim::AppSpec app;
   app.pid = slot.pid;
   app.bundleID = slot.bundleID;
   app.name = slot.name;
   app.policy = slot.policy;
-  app.quitAfter = Duration::seconds(between(0.05, 3));
-  app.quit = oneOf(std::array{sim::QuitResponse::honours, sim::QuitResponse::honours, sim::QuitResponse::declines,
+  app.quitAfter = Duration::seconds(random_.between(0.05, 3));
+  app.quit = random_.oneOf(std::array{sim::QuitResponse::honours, sim::QuitResponse::honours, sim::QuitResponse::declines,
                               sim::QuitResponse::refuses});
   desktop_->addApplication(app);
   desktop_->runDue();
   std::string done = "launch " + slot.name;
-  for (int n = pick(3); n > 0; --n) done += "; " + openWindow();
+  for (int n = random_.pick(3); n > 0; --n) done += "; " + openWindow();
   return done;
 }
 
@@ -719,8 +719,8 @@ std::string ShellSoak::openWindow() {
   sim::WindowSpec window;
   window.id = "w" + std::to_string(nextWindow_++);
   window.pid = slot->pid;
-  window.title = oneOf(std::array{"Untitled", "", "Report “final”", "Inbox\x1B — 3 unread"});
-  window.frame = platform::Rect{{between(0, 1400), between(0, 800)}, {between(200, 900), between(150, 700)}};
+  window.title = random_.oneOf(std::array{"Untitled", "", "Report “final”", "Inbox\x1B — 3 unread"});
+  window.frame = platform::Rect{{random_.between(0, 1400), random_.between(0, 800)}, {random_.between(200, 900), random_.between(150, 700)}};
   desktop_->openWindow(window);
   desktop_->runDue();
   open_.push_back(window.id);
@@ -738,22 +738,22 @@ std::string ShellSoak::clickRedDotAndClose() {
   const std::optional<std::string> id = openWindowID();
   if (!id) return openWindow();
   const platform::ModifierFlags modifiers =
-      chance(0.7) ? 0 : oneOf(std::array{platform::modifier::shift, platform::modifier::option});
+      random_.chance(0.7) ? 0 : random_.oneOf(std::array{platform::modifier::shift, platform::modifier::option});
   desktop_->clickCloseButton(*id, modifiers);
-  desktop_->advanceBy(Duration::seconds(between(0, 0.3)));
+  desktop_->advanceBy(Duration::seconds(random_.between(0, 0.3)));
   // The window may have gone with its app in the meantime.
   if (desktop_->hasWindow(*id)) desktop_->closeWindow(*id);
   return "red dot of " + *id + " with modifiers " + std::to_string(modifiers);
 }
 
 std::string ShellSoak::changeFrontmost() {
-  const Slot* slot = chance(0.9) ? runningSlot() : nullptr;
+  const Slot* slot = random_.chance(0.9) ? runningSlot() : nullptr;
   desktop_->setFrontmost(slot ? std::optional<platform::ProcessId>(slot->pid) : std::nullopt);
   return "frontmost " + (slot ? slot->name : std::string("none"));
 }
 
 std::string ShellSoak::wait() {
-  const double pause = between(1, 30);
+  const double pause = random_.between(1, 30);
   desktop_->advanceBy(Duration::seconds(pause));
   return "wait " + std::to_string(pause) + " s";
 }
@@ -906,14 +906,6 @@ std::string ShellSoak::summary() const {
 
 // --- Helpers -----------------------------------------------------------------------------------------------------
 
-int ShellSoak::pick(int size) { return std::uniform_int_distribution<int>(0, size - 1)(random_); }
-
-double ShellSoak::between(double low, double high) {
-  return std::uniform_real_distribution<double>(low, high)(random_);
-}
-
-bool ShellSoak::chance(double p) { return std::bernoulli_distribution(p)(random_); }
-
 double ShellSoak::seconds() const { return desktop_->now().sinceEpoch().inSeconds(); }
 
 const ShellSoak::Slot* ShellSoak::runningSlot() {
@@ -922,13 +914,13 @@ const ShellSoak::Slot* ShellSoak::runningSlot() {
     if (desktop_->isRunning(slot.pid)) running.push_back(&slot);
   }
   if (running.empty()) return nullptr;
-  return oneOf(running);
+  return random_.oneOf(running);
 }
 
 std::optional<std::string> ShellSoak::openWindowID() {
   std::erase_if(open_, [this](const std::string& id) { return !desktop_->hasWindow(id); });
   if (open_.empty()) return std::nullopt;
-  return oneOf(open_);
+  return random_.oneOf(open_);
 }
 
 }  // namespace dowsel::simtest

@@ -4,13 +4,13 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/posix/temporary_folder.h"
 #include "platform/sim/desktop.h"
 #include "shell/app_delegate.h"
+#include "seeded_choice.h"
 
 namespace dowsel::simtest {
 
@@ -97,18 +97,11 @@ class ShellSoak {
   void checkWindow();
   void checkTouchedControl(const MainWindowController& window);
 
-  int pick(int size);  // 0 to size - 1
-  template <class Items>
-  const auto& oneOf(const Items& items) {
-    return items[static_cast<std::size_t>(pick(static_cast<int>(items.size())))];
-  }
-  double between(double low, double high);
-  bool chance(double p);
   double seconds() const;
   const Slot* runningSlot();
   std::optional<std::string> openWindowID();
 
-  std::mt19937 random_;
+  SeededChoice random_;
   platform::posix::TemporaryFolder home_;
   std::unique_ptr<platform::sim::Desktop> desktop_;
   std::unique_ptr<SoakAlerts> alerts_;
