@@ -20,6 +20,7 @@ enum class WindowKind {
   untitled,  // normal, but _MOTIF_WM_HINTS asks for no decorations: no title bar, no close button
   desktop,   // _NET_WM_WINDOW_TYPE_DESKTOP over the whole screen, as a file manager draws the desktop
   dock,      // _NET_WM_WINDOW_TYPE_DOCK along the top, as a panel
+  overlay,   // override-redirect, its input shape empty: presses go through it to what lies below
 };
 std::string_view name(WindowKind kind);
 
@@ -33,6 +34,8 @@ std::string_view name(WindowKind kind);
 //                  --unsaved        starts with unsaved changes
 //   stdin          open KIND [for=0xID] [class=CLASS] [x=N y=N] [w=N h=N] [title=TEXT TO END OF LINE]
 //                       KIND as name(WindowKind); a dialog without for= is transient for the last normal window
+//                       [maximized=on]  asks the window manager to maximise it
+//                       [strut=off]     a dock that reserves no room: windows lie under it
 //                  close 0xID       destroys that window itself, as the app's own Ctrl+W
 //                  title 0xID TEXT  sets _NET_WM_NAME and WM_NAME
 //                  unsaved on|off   while on, a WM_DELETE_WINDOW keeps the window and opens a dialog over it

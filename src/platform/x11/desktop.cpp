@@ -91,6 +91,7 @@ bool X11Desktop::setUp(std::string& problem) {
   xcb_input_xi_select_events(c, connection_->root(), 1, &presses.head);
   connection_->counted();
   modifierKeys_.load(*connection_);
+  pointerButtons_.load(*connection_);
 
   accessibility_ = std::make_unique<X11Accessibility>(*this);
   workspace_ = std::make_unique<X11Workspace>(*this);
@@ -278,9 +279,15 @@ void X11Desktop::press() {
   pressPosition_ = at;
   // The keys held when the server saw the press; Caps Lock as it is now.
   const std::uint16_t mask = modifierKeys_.mask() | (reply.reply->mask & XCB_MOD_MASK_LOCK);
-  // The root's child under the pointer is a frame, or a window the manager did not frame.
+  // The top-level that takes the press is the root's child under the pointer, which the server finds passing over
+  // windows whose input shape leaves the point out. A frame stands for the window it holds; any other window (a
+  // panel, a menu, an overlay) is named as itself: a press on no close button. It is read as the press is taken
+  // in: with nothing but the root there, the window pressed may have closed since, so the press names none.
   std::optional<WindowID> pressedOn;
-  if (const ManagedWindow* window = mirror_.findByFrame(reply.reply->child)) pressedOn = window->id;
+  if (const xcb_window_t child = reply.reply->child; child != XCB_NONE) {
+    const ManagedWindow* window = mirror_.findByFrame(child);
+    pressedOn = window != nullptr ? window->id : child;
+  }
   events_->tell(Event{modifierFlagsOf(mask), Point{at.x, screenHeight - at.y}, pressedOn});
   pressPosition_.reset();
 }
@@ -307,7 +314,10 @@ void X11Desktop::dispatch() {
         (event->response_type & 0x7F) == XCB_GE_GENERIC && generic->extension == connection_->xinputOpcode();
     const std::uint32_t detail =
         isInput ? reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event)->detail : 0;
-    if ((event->response_type & 0x7F) == XCB_MAPPING_NOTIFY) keyboardRemapped_ = true;
+    if ((event->response_type & 0x7F) == XCB_MAPPING_NOTIFY) {
+      const bool pointer = reinterpret_cast<const xcb_mapping_notify_event_t*>(event)->request == XCB_MAPPING_POINTER;
+      (pointer ? pointerRemapped_ : keyboardRemapped_) = true;
+    }
     if (isInput &&
         (generic->event_type == XCB_INPUT_RAW_KEY_PRESS || generic->event_type == XCB_INPUT_RAW_KEY_RELEASE)) {
       if (keyboardRemapped_) {
@@ -315,13 +325,19 @@ void X11Desktop::dispatch() {
         keyboardRemapped_ = false;
       }
       modifierKeys_.key(detail, generic->event_type == XCB_INPUT_RAW_KEY_PRESS);
-    } else if (isInput && generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS && detail == 1) {
-      // The watchers see the screen as it was when the press came.
-      if (mirror_.needsRefresh()) mirror_.refresh(changes);
-      applyChanges(changes);
-      changes = {};
-      deliver();
-      press();
+    } else if (isInput && generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS) {
+      if (pointerRemapped_) {
+        pointerButtons_.load(*connection_);
+        pointerRemapped_ = false;
+      }
+      if (pointerButtons_.isLeft(detail)) {
+        // The watchers see the screen as it was when the press came.
+        if (mirror_.needsRefresh()) mirror_.refresh(changes);
+        applyChanges(changes);
+        changes = {};
+        deliver();
+        press();
+      }
     } else {
       mirror_.handle(*event, changes);
     }

@@ -13,6 +13,7 @@
 #include "platform/x11/desktop_entries.h"
 #include "platform/x11/element_object.h"
 #include "platform/x11/modifier_keys.h"
+#include "platform/x11/pointer_buttons.h"
 #include "platform/x11/window_mirror.h"
 
 namespace dowsel::platform::x11 {
@@ -121,6 +122,8 @@ class X11Desktop {
   std::optional<Point> pressPosition_;
   ModifierKeys modifierKeys_;
   bool keyboardRemapped_ = false;
+  PointerButtons pointerButtons_;
+  bool pointerRemapped_ = false;
   int epoll_ = -1;
   bool serverGone_ = false;
 

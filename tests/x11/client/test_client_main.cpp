@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -157,8 +158,8 @@ class Client {
   // The new window, or 0 after saying what was wrong. `announce`: say "window" (an answer to "open").
   xcb_window_t create(const std::string& kind, const std::string& arguments, bool announce = true) {
     static const std::map<std::string, std::string> types = {
-        {"normal", "NORMAL"},   {"dialog", "DIALOG"},   {"utility", "UTILITY"},
-        {"untitled", "NORMAL"}, {"desktop", "DESKTOP"}, {"dock", "DOCK"},
+        {"normal", "NORMAL"},   {"dialog", "DIALOG"}, {"utility", "UTILITY"}, {"untitled", "NORMAL"},
+        {"desktop", "DESKTOP"}, {"dock", "DOCK"},     {"overlay", "NORMAL"},
     };
     auto type = types.find(kind);
     if (type == types.end()) return error("unknown window kind " + kind), 0;
@@ -217,8 +218,22 @@ class Client {
       xcb_window_t owner = args.count("for") ? parse(args["for"]) : lastNormal_;
       if (owner) set32(w, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW, {owner});
     }
-    if (kind == "dock") set32(w, "_NET_WM_STRUT", XCB_ATOM_CARDINAL, {0, 0, static_cast<uint32_t>(height), 0});
+    if (kind == "dock" && args["strut"] != "off") {
+      set32(w, "_NET_WM_STRUT", XCB_ATOM_CARDINAL, {0, 0, static_cast<uint32_t>(height), 0});
+    }
     if (kind == "normal" || kind == "untitled") lastNormal_ = w;
+
+    // Presses and the window manager pass it by: an override-redirect window whose input shape is empty, as a
+    // screen dimmer or an on-screen display.
+    if (kind == "overlay") {
+      const uint32_t overrideRedirect = 1;
+      xcb_change_window_attributes(c_, w, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+      xcb_shape_rectangles(c_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, w, 0, 0, 0, nullptr);
+    }
+    if (args["maximized"] == "on") {
+      set32(w, "_NET_WM_STATE", XCB_ATOM_ATOM,
+            {atom("_NET_WM_STATE_MAXIMIZED_VERT"), atom("_NET_WM_STATE_MAXIMIZED_HORZ")});
+    }
 
     windows_[w] = Window{kind};
     xcb_map_window(c_, w);
