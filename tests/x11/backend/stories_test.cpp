@@ -356,6 +356,21 @@ TEST_F(X11Story, APressThroughAnOverlayThatTakesNoInputIsARedDotClick) {
   EXPECT_TRUE(desktop->waitForLog("→ QUITTING Notes", 3s)) << desktop->log();
 }
 
+// Waits until the backend has taken in every input event the server has sent it: the test writes a title on a
+// window the backend mirrors, which reaches it after them, and waits until the mirror shows it.
+bool allInputTakenIn(RealDesktop& desktop, X11Truth& truth, xcb_window_t window, const std::string& mark) {
+  xcb_connection_t* c = truth.connection();
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, truth.atom("_NET_WM_NAME"), truth.atom("UTF8_STRING"), 8,
+                      static_cast<std::uint32_t>(mark.size()), mark.data());
+  xcb_flush(c);
+  return desktop.runUntil(
+      [&] {
+        const platform::x11::ManagedWindow* managed = desktop.x11().mirror().find(window);
+        return managed != nullptr && managed->title() == mark;
+      },
+      2s);
+}
+
 // Only the left button clicks: a right or middle press, or a wheel step, on a close button is none.
 TEST_F(X11Story, APressOfAnotherButtonOnACloseButtonIsNoRedDotClick) {
   TestClient notes(session(), {.windowClass = "Notes", .linger = true});
@@ -369,9 +384,11 @@ TEST_F(X11Story, APressOfAnotherButtonOnACloseButtonIsNoRedDotClick) {
     input.pressButton(onFirst, {}, button);
     input.releaseButton({}, button);
   }
+  X11Truth truth(connection(), session().root());
+  ASSERT_TRUE(allInputTakenIn(*desktop, truth, second, "Two again"));
+  EXPECT_EQ(desktop->log().find("red dot clicked"), std::string::npos) << desktop->log();
   pressCloseButton(*desktop, second);
-  ASSERT_TRUE(desktop->waitForLog("red dot clicked — Notes \"Two\"", 3s)) << desktop->log();
-  EXPECT_EQ(desktop->log().find("red dot clicked — Notes \"One\""), std::string::npos) << desktop->log();
+  EXPECT_TRUE(desktop->waitForLog("red dot clicked — Notes \"Two again\"", 3s)) << desktop->log();
 }
 
 // Swaps the pointer's first and third buttons, as `xmodmap -e "pointer = 3 2 1"` does for a left-handed user.
@@ -390,23 +407,27 @@ void makeLeftHanded(xcb_connection_t* c) {
   std::free(set);
 }
 
-// For a left-handed user the physical right button is the left one: it clicks the close button, the physical left
+// For a left-handed user the physical right button is the left one: it clicks a close button, the physical left
 // button does not.
 TEST_F(X11Story, ALeftHandedPointersClickIsItsRightButton) {
   TestClient notes(session(), {.windowClass = "Notes", .linger = true});
   const xcb_window_t first = notes.open(WindowKind::normal, "x=60 y=60 w=300 h=200 title=One");
   const xcb_window_t second = notes.open(WindowKind::normal, "x=640 y=480 w=300 h=200 title=Two");
+  const xcb_window_t third = notes.open(WindowKind::normal, "x=900 y=100 w=300 h=200 title=Three");
   auto desktop = watch(notes, {"live = true", "arm = *"});
   ASSERT_TRUE(desktop->runUntil([&] { return desktop->closeButton(second).has_value(); }, 2s));
   const platform::Point onFirst = RealDesktop::centre(*desktop->closeButton(first));
   const platform::Point onSecond = RealDesktop::centre(*desktop->closeButton(second));
   makeLeftHanded(connection());
   XTestInput input(connection(), session().root());
-  input.pressButton(onFirst, {}, 1);
-  input.releaseButton({}, 1);
   input.pressButton(onSecond, {}, 3);
   input.releaseButton({}, 3);
   ASSERT_TRUE(desktop->waitForLog("red dot clicked — Notes \"Two\"", 3s)) << desktop->log();
+  EXPECT_TRUE(notes.waitForLine("closed " + hex(second))) << "openbox reads the same mapping";
+  input.pressButton(onFirst, {}, 1);
+  input.releaseButton({}, 1);
+  X11Truth truth(connection(), session().root());
+  ASSERT_TRUE(allInputTakenIn(*desktop, truth, third, "Three again"));
   EXPECT_EQ(desktop->log().find("red dot clicked — Notes \"One\""), std::string::npos) << desktop->log();
 }
 
