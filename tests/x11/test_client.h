@@ -20,7 +20,8 @@ enum class WindowKind {
   untitled,  // normal, but _MOTIF_WM_HINTS asks for no decorations: no title bar, no close button
   desktop,   // _NET_WM_WINDOW_TYPE_DESKTOP over the whole screen, as a file manager draws the desktop
   dock,      // _NET_WM_WINDOW_TYPE_DOCK along the top, as a panel
-  overlay,   // override-redirect, its input shape empty: presses go through it to what lies below
+  popup,     // override-redirect, as a menu or a notification: the window manager never sees it
+  overlay,   // a popup whose input shape is empty: presses go through it to what lies below
 };
 std::string_view name(WindowKind kind);
 

@@ -2,6 +2,12 @@
 // is still running.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+#include <vector>
+
 #include "real_desktop.h"
 #include "test_client.h"
 #include "x11_truth.h"
@@ -285,35 +291,66 @@ class PressesTold {
   std::optional<platform::MonitorToken> token_;
 };
 
-// A window of another app over Notes's close button takes the press: no red-dot click of Notes's, and Notes closing
-// that window a moment later is its own close, which in red-dot mode quits nothing.
+// The middle of the window's close button once the backend has it.
+std::optional<platform::Point> closeButtonCentre(RealDesktop& desktop, xcb_window_t window) {
+  if (!desktop.runUntil([&] { return desktop.closeButton(window).has_value(); }, 2s)) return std::nullopt;
+  return RealDesktop::centre(*desktop.closeButton(window));
+}
+
+// A click that holds the button down until the line is logged: openbox closes a window only once the button is up,
+// so the press is read while the window pressed is still there.
+bool clickHeldUntilLogged(RealDesktop& desktop, XTestInput& input, platform::Point at, std::string_view line,
+                          const std::vector<Modifier>& held = {}, std::uint8_t button = 1) {
+  input.pressButton(at, held, button);
+  const bool logged = desktop.waitForLog(line, 3s);
+  input.releaseButton(held, button);
+  return logged;
+}
+
+// A window of another app over Notes's close button takes the press — one the window manager frames, or a
+// notification it never sees: no red-dot click of Notes's, and Notes closing that window a moment later is its own
+// close, which in red-dot mode quits nothing.
 TEST_F(X11Story, APressOnAWindowOverAnotherAppsCloseButtonIsNoRedDotClick) {
-  TestClient notes(session(), {.windowClass = "Notes", .linger = true});
-  const xcb_window_t covered = notes.open(WindowKind::normal, "x=100 y=100 w=300 h=200 title=Covered");
-  const xcb_window_t other = notes.open(WindowKind::normal, "x=700 y=600 w=300 h=200 title=Other");
-  auto desktop = watch(notes, {"live = true", "arm = *", "mode = red-dot"});
-  ASSERT_TRUE(desktop->runUntil([&] { return desktop->closeButton(covered).has_value(); }, 2s));
-  const platform::Point onButton = RealDesktop::centre(*desktop->closeButton(covered));
+  for (const WindowKind kind : {WindowKind::normal, WindowKind::popup}) {
+    SCOPED_TRACE(name(kind));
+    TestClient notes(session(), {.windowClass = "Notes", .linger = true});
+    const xcb_window_t covered = notes.open(WindowKind::normal, "x=100 y=100 w=300 h=200 title=Covered");
+    const xcb_window_t other = notes.open(WindowKind::normal, "x=700 y=600 w=300 h=200 title=Other");
+    auto desktop = watch(notes, {"live = true", "arm = *", "mode = red-dot"});
+    const auto onButton = closeButtonCentre(*desktop, covered);
+    ASSERT_TRUE(onButton);
 
-  TestClient cover(session(), {.windowClass = "Cover", .linger = true});
-  const std::string place = "x=" + std::to_string(static_cast<int>(onButton.x) - 150) +
-                            " y=" + std::to_string(static_cast<int>(onButton.y) - 60) + " w=300 h=200 title=Over";
-  const xcb_window_t over = cover.open(WindowKind::normal, place);
-  X11Truth truth(connection(), session().root());
-  ASSERT_TRUE(truth.waitUntil(
-      [&] { return !truth.clientListStacking().empty() && truth.clientListStacking().back() == over; }, 2s));
-  ASSERT_TRUE(desktop->waitForWindow(over, 2s));
+    TestClient cover(session(), {.windowClass = "Cover", .linger = true});
+    const xcb_window_t over =
+        cover.open(kind, "x=" + std::to_string(static_cast<int>(onButton->x) - 150) +
+                             " y=" + std::to_string(static_cast<int>(onButton->y) - 60) + " w=300 h=200 title=Over");
+    X11Truth truth(connection(), session().root());
+    XTestInput input(connection(), session().root());
+    input.movePointer(*onButton);
+    ASSERT_TRUE(truth.waitUntil(
+        [&] {
+          xcb_query_pointer_reply_t* pointer =
+              xcb_query_pointer_reply(connection(), xcb_query_pointer(connection(), session().root()), nullptr);
+          const xcb_window_t under = pointer != nullptr ? pointer->child : XCB_NONE;
+          std::free(pointer);
+          return under != XCB_NONE && under == truth.frameWindow(over);
+        },
+        2s))
+        << "the cover is in front at the button";
 
-  PressesTold told(*desktop);
-  XTestInput(connection(), session().root()).click(onButton);
-  ASSERT_TRUE(desktop->runUntil([&] { return told.count == 1; }, 2s));
-  notes.close(covered);
-  ASSERT_TRUE(desktop->waitForLog("window closed  ←  not the red dot", 3s)) << desktop->log();
-  pressCloseButton(*desktop, other);
-  ASSERT_TRUE(desktop->waitForLog("red dot clicked — Notes \"Other\"", 3s)) << desktop->log();
-  EXPECT_EQ(desktop->log().find("red dot clicked — Notes \"Covered\""), std::string::npos) << desktop->log();
-  EXPECT_EQ(desktop->log().find("red dot clicked — Cover"), std::string::npos) << desktop->log();
-  EXPECT_TRUE(notes.process().running());
+    PressesTold told(*desktop);
+    input.click(*onButton);
+    ASSERT_TRUE(desktop->runUntil([&] { return told.count == 1; }, 2s));
+    notes.close(covered);
+    ASSERT_TRUE(desktop->waitForLog("window closed  ←  not the red dot", 3s)) << desktop->log();
+    EXPECT_EQ(desktop->log().find("QUITTING"), std::string::npos) << desktop->log();
+    EXPECT_TRUE(notes.process().running());
+    const auto onOther = closeButtonCentre(*desktop, other);
+    ASSERT_TRUE(onOther);
+    ASSERT_TRUE(clickHeldUntilLogged(*desktop, input, *onOther, "red dot clicked — Notes \"Other\"")) << desktop->log();
+    EXPECT_EQ(desktop->log().find("red dot clicked — Notes \"Covered\""), std::string::npos) << desktop->log();
+    EXPECT_EQ(desktop->log().find("red dot clicked — Cover"), std::string::npos) << desktop->log();
+  }
 }
 
 // A panel that reserves no room lies over the close button of a maximised window: the press is the panel's. With
@@ -329,16 +366,19 @@ TEST_F(X11Story, APressOnAPanelInFrontOfAMaximisedWindowsButtonIsNoRedDotClick) 
   const platform::Rect button = *desktop->closeButton(zoomed);
   const platform::Rect under = desktop->x11().mirror().find(strip)->frameRect;
   ASSERT_TRUE(under.contains(RealDesktop::centre(button))) << "the panel covers the button";
+  X11Truth truth(connection(), session().root());
+  const std::vector<std::string> state = truth.windowState(zoomed);
+  ASSERT_NE(std::ranges::find(state, "_NET_WM_STATE_MAXIMIZED_HORZ"), state.end());
 
   PressesTold told(*desktop);
   XTestInput input(connection(), session().root());
   input.click(RealDesktop::centre(button));
   ASSERT_TRUE(desktop->runUntil([&] { return told.count == 1; }, 2s));
   panel.close(strip);
-  X11Truth truth(connection(), session().root());
   ASSERT_TRUE(truth.waitUntil([&] { return !truth.isManaged(strip); }, 2s));
-  input.click(RealDesktop::centre(button));
-  ASSERT_TRUE(desktop->waitForLog("red dot clicked — Notes \"Zoomed\"  (cached)", 3s)) << desktop->log();
+  ASSERT_TRUE(clickHeldUntilLogged(*desktop, input, RealDesktop::centre(button),
+                                   "red dot clicked — Notes \"Zoomed\"  (cached)"))
+      << desktop->log();
   ASSERT_TRUE(desktop->waitForLog("→ QUITTING Notes", 3s)) << desktop->log();
   EXPECT_EQ(occurrences(desktop->log(), "red dot clicked"), 1u) << desktop->log();
 }
@@ -350,8 +390,11 @@ TEST_F(X11Story, APressThroughAnOverlayThatTakesNoInputIsARedDotClick) {
   TestClient dimmer(session(), {.windowClass = "Dimmer", .linger = true});
   dimmer.open(WindowKind::overlay, "x=0 y=0 w=1280 h=1024");
   auto desktop = watch(notes, {"live = true", "arm = *"});
-  pressCloseButton(*desktop, window);
-  ASSERT_TRUE(desktop->waitForLog("red dot clicked — Notes \"Draft\"  (cached)", 3s)) << desktop->log();
+  const auto onButton = closeButtonCentre(*desktop, window);
+  ASSERT_TRUE(onButton);
+  XTestInput input(connection(), session().root());
+  ASSERT_TRUE(clickHeldUntilLogged(*desktop, input, *onButton, "red dot clicked — Notes \"Draft\"  (cached)"))
+      << desktop->log();
   EXPECT_TRUE(notes.waitForLine("delete-request " + hex(window))) << "openbox had the press too";
   EXPECT_TRUE(desktop->waitForLog("→ QUITTING Notes", 3s)) << desktop->log();
 }
@@ -387,8 +430,10 @@ TEST_F(X11Story, APressOfAnotherButtonOnACloseButtonIsNoRedDotClick) {
   X11Truth truth(connection(), session().root());
   ASSERT_TRUE(allInputTakenIn(*desktop, truth, second, "Two again"));
   EXPECT_EQ(desktop->log().find("red dot clicked"), std::string::npos) << desktop->log();
-  pressCloseButton(*desktop, second);
-  EXPECT_TRUE(desktop->waitForLog("red dot clicked — Notes \"Two again\"", 3s)) << desktop->log();
+  const auto onSecond = closeButtonCentre(*desktop, second);
+  ASSERT_TRUE(onSecond);
+  EXPECT_TRUE(clickHeldUntilLogged(*desktop, input, *onSecond, "red dot clicked — Notes \"Two again\""))
+      << desktop->log();
 }
 
 // Swaps the pointer's first and third buttons, as `xmodmap -e "pointer = 3 2 1"` does for a left-handed user.
@@ -420,9 +465,8 @@ TEST_F(X11Story, ALeftHandedPointersClickIsItsRightButton) {
   const platform::Point onSecond = RealDesktop::centre(*desktop->closeButton(second));
   makeLeftHanded(connection());
   XTestInput input(connection(), session().root());
-  input.pressButton(onSecond, {}, 3);
-  input.releaseButton({}, 3);
-  ASSERT_TRUE(desktop->waitForLog("red dot clicked — Notes \"Two\"", 3s)) << desktop->log();
+  ASSERT_TRUE(clickHeldUntilLogged(*desktop, input, onSecond, "red dot clicked — Notes \"Two\"", {}, 3))
+      << desktop->log();
   EXPECT_TRUE(notes.waitForLine("closed " + hex(second))) << "openbox reads the same mapping";
   input.pressButton(onFirst, {}, 1);
   input.releaseButton({}, 1);
@@ -433,7 +477,7 @@ TEST_F(X11Story, ALeftHandedPointersClickIsItsRightButton) {
 
 // What the app and openbox changed just before the press is taken in before it is judged: with Dowsel's loop
 // standing still, the app renames its window and openbox moves it, then the user presses the close button at its
-// new place.
+// new place (and holds it, so that openbox does not close the window before the press is read).
 TEST_F(X11Story, APressRightAfterAChangeMeetsTheChangedWindow) {
   TestClient notes(session(), {.windowClass = "Notes", .linger = true});
   const xcb_window_t window = notes.open(WindowKind::normal, "x=100 y=100 w=300 h=200 title=Draft");
@@ -453,9 +497,11 @@ TEST_F(X11Story, APressRightAfterAChangeMeetsTheChangedWindow) {
         return truth.wmName(window) == "Renamed" && moved && moved->origin.x > 500 && moved->origin.y > 400;
       },
       2s));
-  XTestInput(connection(), session().root())
-      .click({moved->origin.x + onButton.x - frame.origin.x, moved->origin.y + onButton.y - frame.origin.y});
-  ASSERT_TRUE(desktop->waitForLog("red dot clicked — Notes \"Renamed\"  (cached)", 3s)) << desktop->log();
+  XTestInput input(connection(), session().root());
+  input.pressButton({moved->origin.x + onButton.x - frame.origin.x, moved->origin.y + onButton.y - frame.origin.y});
+  EXPECT_TRUE(desktop->waitForLog("red dot clicked — Notes \"Renamed\"  (cached)", 3s)) << desktop->log();
+  input.releaseButton();
+  EXPECT_TRUE(desktop->waitForLog("→ QUITTING Notes", 3s)) << desktop->log();
 }
 
 // Shift pressed and let go before the press is not held at it.
@@ -463,8 +509,12 @@ TEST_F(X11Story, ShiftLetGoBeforeThePressIsNotHeld) {
   TestClient notes(session(), {.windowClass = "Notes", .linger = true});
   const xcb_window_t window = notes.open(WindowKind::normal, "title=Draft");
   auto desktop = watch(notes, {"live = true", "arm = *"});
-  XTestInput(connection(), session().root()).pressKeys({"Shift_L"});
-  pressCloseButton(*desktop, window);
+  const auto onButton = closeButtonCentre(*desktop, window);
+  ASSERT_TRUE(onButton);
+  XTestInput input(connection(), session().root());
+  input.pressKeys({"Shift_L"});
+  ASSERT_TRUE(clickHeldUntilLogged(*desktop, input, *onButton, "red dot clicked — Notes \"Draft\"  (cached)"))
+      << desktop->log();
   ASSERT_TRUE(desktop->waitForLog("→ QUITTING Notes — terminate() returned true", 3s)) << desktop->log();
   EXPECT_EQ(desktop->log().find("[shift"), std::string::npos) << desktop->log();
 }
@@ -487,8 +537,10 @@ TEST_F(X11Story, WithEscapeOptionAltKeepsTheAppAndSuperDoesNot) {
     TestClient notes(session(), {.windowClass = "Notes", .linger = true});
     const xcb_window_t window = notes.open(WindowKind::normal, "title=Draft");
     auto desktop = watch(notes, {"live = true", "arm = *", "escape = option"});
-    pressCloseButton(*desktop, window, {c.held});
-    ASSERT_TRUE(desktop->waitForLog(c.clicked, 3s)) << desktop->log();
+    const auto onButton = closeButtonCentre(*desktop, window);
+    ASSERT_TRUE(onButton);
+    XTestInput input(connection(), session().root());
+    ASSERT_TRUE(clickHeldUntilLogged(*desktop, input, *onButton, c.clicked, {c.held})) << desktop->log();
     ASSERT_TRUE(desktop->waitForLog(c.decided, 3s)) << desktop->log();
   }
 }

@@ -159,7 +159,7 @@ class Client {
   xcb_window_t create(const std::string& kind, const std::string& arguments, bool announce = true) {
     static const std::map<std::string, std::string> types = {
         {"normal", "NORMAL"},   {"dialog", "DIALOG"}, {"utility", "UTILITY"}, {"untitled", "NORMAL"},
-        {"desktop", "DESKTOP"}, {"dock", "DOCK"},     {"overlay", "NORMAL"},
+        {"desktop", "DESKTOP"}, {"dock", "DOCK"},     {"overlay", "NORMAL"},  {"popup", "NORMAL"},
     };
     auto type = types.find(kind);
     if (type == types.end()) return error("unknown window kind " + kind), 0;
@@ -223,11 +223,13 @@ class Client {
     }
     if (kind == "normal" || kind == "untitled") lastNormal_ = w;
 
-    // Presses and the window manager pass it by: an override-redirect window whose input shape is empty, as a
-    // screen dimmer or an on-screen display.
-    if (kind == "overlay") {
+    // The window manager passes these by: override-redirect windows, as a menu or a notification; an overlay (a
+    // screen dimmer, an on-screen display) also lets presses through, its input shape empty.
+    if (kind == "popup" || kind == "overlay") {
       const uint32_t overrideRedirect = 1;
       xcb_change_window_attributes(c_, w, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+    }
+    if (kind == "overlay") {
       xcb_shape_rectangles(c_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, w, 0, 0, 0, nullptr);
     }
     if (args["maximized"] == "on") {
