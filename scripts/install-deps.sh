@@ -15,6 +15,8 @@ else
   packages+=(pkg-config libgtest-dev libgmock-dev qt6-base-dev qt6-svg-dev dbus-daemon
     # The X11 desktop: xcb and the extensions it reaches; an X server, a window manager and real clients for its tests.
     libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-xinput-dev libxcb-res0-dev libxcb-xtest0-dev
+    # An overlay that presses go through, for the tests' own client.
+    libxcb-shape0-dev
     xvfb openbox xterm x11-apps
     # The default sans-serif families of the common desktops, which the settings window's tabs are tested under.
     fonts-dejavu-core fonts-noto-core fonts-cantarell fonts-liberation2

@@ -18,6 +18,16 @@ const Duration blockedRecheck = Duration::seconds(1.0);
 const Duration graceAfterDialog = Duration::seconds(5.0);
 const Duration holdLimit = Duration::seconds(120.0);
 
+// The close button of that window among those the index found at the point; none when it has none there.
+const CachedCloseButton* buttonOn(const CloseButtonIndex& index, platform::WindowID window, platform::Point at,
+                                  const CloseButtonHit& found) {
+  if (!found.overlapped) return found.first->windowID == window ? found.first : nullptr;
+  for (const CachedCloseButton* button : index.allHits(at)) {
+    if (button->windowID == window) return button;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::string modifierSuffix(ModifierFlags modifiers) {
@@ -39,17 +49,24 @@ std::string modifierSuffix(ModifierFlags modifiers) {
   return "  [" + held + " — raw 0x" + raw + "]";
 }
 
+// A press belongs to the window that took it, even when that window has closed since (the usual case of a red
+// dot that closes its window at once): only that window's own close button can be hit, whatever lies behind it.
+// Windows are told apart by the window server's number of each, never by owner and place, which a panel of one
+// app over another's window shares.
 void Engine::handleClick(platform::Point at, ModifierFlags modifiers, std::optional<platform::WindowID> pressedOn) {
   pruneClicks();
   if (const CloseButtonHit found = closeButtons_->hit(at); found.first) {
-    if (found.overlapped) {
-      const CachedHit hit = frontmostHit(at, pressedOn);
-      record(hit.window, *hit.watcher, modifiers, "cached");
+    // Recording changes nothing in the index, so its entries can stand for the window meanwhile.
+    if (pressedOn) {
+      if (const CachedCloseButton* button = buttonOn(*closeButtons_, *pressedOn, at, found)) {
+        record(button->window, *button->watcher, modifiers, "cached");
+        return;
+      }
     } else {
-      // Recording changes nothing in the index, so its entry can stand for the window meanwhile.
-      record(found.first->window, *found.first->watcher, modifiers, "cached");
+      const CachedHit hit = found.overlapped ? frontmostHit(at) : CachedHit{found.first->watcher, found.first->window};
+      record(hit.window, *hit.watcher, modifiers, "cached");
+      return;
     }
-    return;
   }
   // Live reads are dear: only for the app the user is working in.
   const platform::RunningApplicationRef front = platform_.workspace->frontmostApplication();
@@ -57,13 +74,12 @@ void Engine::handleClick(platform::Point at, ModifierFlags modifiers, std::optio
   const auto entry = watchers_.find(front->processIdentifier());
   if (entry == watchers_.end()) return;
   const std::shared_ptr<AppWatcher> watcher = entry->second;
-  if (const auto window = watcher->liveCloseButtonHit(at)) record(*window, *watcher, modifiers, "live read");
+  if (const auto window = watcher->liveCloseButtonHit(at, pressedOn)) record(*window, *watcher, modifiers, "live read");
 }
 
-// Zoomed windows have their close buttons in one place, so rectangles of several windows often contain the
-// point: the click belongs to the one whose window is in front there. Windows are told apart by the window
-// server's number of each, never by owner and place, which a panel of one app over another's window shares.
-Engine::CachedHit Engine::frontmostHit(platform::Point at, std::optional<platform::WindowID> pressedOn) {
+// A press that does not name its window, where rectangles of several windows contain the point (zoomed windows
+// have their close buttons in one place): the click belongs to the one whose window is in front there.
+Engine::CachedHit Engine::frontmostHit(platform::Point at) {
   // Nothing below changes the index, so its entries hold.
   const std::vector<const CachedCloseButton*> candidates = closeButtons_->allHits(at);
   const auto onWindow = [&candidates](platform::WindowID window) -> const CachedCloseButton* {
@@ -74,11 +90,6 @@ Engine::CachedHit Engine::frontmostHit(platform::Point at, std::optional<platfor
   };
   const auto hitOf = [](const CachedCloseButton& button) { return CachedHit{button.watcher, button.window}; };
 
-  // The press says which window it was made on, even when that window has closed since: the usual case of a
-  // red dot that closes its window at once.
-  if (pressedOn) {
-    if (const CachedCloseButton* button = onWindow(*pressedOn)) return hitOf(*button);
-  }
   // Only this rare case asks the window server.
   const std::vector<platform::WindowInfo> onScreen =
       platform_.windowServer ? platform_.windowServer->onScreenWindowList() : std::vector<platform::WindowInfo>{};

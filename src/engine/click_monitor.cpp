@@ -23,7 +23,7 @@ void ClickMonitor::handle(const platform::Event& event) const {
   // accessibility frames.
   const std::optional<platform::Point> at = events_->currentPointerLocation();
   if (!at || !onClick) return;
-  onClick(*at, event.modifierFlags, event.windowUnderMousePointer);
+  onClick(*at, event.modifierFlags, event.windowUnderMousePointerThatCanHandleThisEvent);
 }
 
 }  // namespace dowsel

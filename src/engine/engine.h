@@ -49,8 +49,8 @@ class Engine final : public WindowCloseReceiver, public std::enable_shared_from_
   void appLaunched(const platform::WorkspaceNotification& notification);
   void appTerminated(const platform::WorkspaceNotification& notification);
 
-  // The click monitor's entry point. pressedOn: the window the event says was in front under the pointer when
-  // the button went down, if it says.
+  // The click monitor's entry point. pressedOn: the window the event says took the press, if it says; a press
+  // taken by a window without a close button at that point hits nothing.
   void handleClick(platform::Point at, platform::ModifierFlags modifiers, std::optional<platform::WindowID> pressedOn);
 
   void windowDestroyed(const WindowRef& ref, AppWatcher& watcher, bool hadCloseButton,
@@ -75,7 +75,7 @@ class Engine final : public WindowCloseReceiver, public std::enable_shared_from_
     AppWatcher* watcher;
     WindowRef window;
   };
-  CachedHit frontmostHit(platform::Point at, std::optional<platform::WindowID> pressedOn);
+  CachedHit frontmostHit(platform::Point at);
   void pruneClicks();
   void record(const WindowRef& window, const AppWatcher& watcher, platform::ModifierFlags modifiers,
               std::string_view how);

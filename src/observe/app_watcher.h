@@ -54,7 +54,8 @@ class AppWatcher : public std::enable_shared_from_this<AppWatcher> {
   // Close-button operations (close_buttons.cpp).
   // Cached: no accessibility call. The click path scans the shared index itself, every watcher's at once.
   std::optional<WindowRef> closeButtonHit(platform::Point p) const;
-  std::optional<WindowRef> liveCloseButtonHit(platform::Point p);
+  // Only the pressed window's own button is read when the press names its window.
+  std::optional<WindowRef> liveCloseButtonHit(platform::Point p, std::optional<platform::WindowID> pressedOn);
   bool isCloseBlocked(const WindowRef& window);
   std::optional<CloseButtonMiss> missReason(const WindowRef& window) const;
 

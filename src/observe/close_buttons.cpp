@@ -93,7 +93,8 @@ std::optional<WindowRef> AppWatcher::closeButtonHit(platform::Point p) const {
   return std::nullopt;
 }
 
-std::optional<WindowRef> AppWatcher::liveCloseButtonHit(platform::Point p) {
+std::optional<WindowRef> AppWatcher::liveCloseButtonHit(platform::Point p,
+                                                        std::optional<platform::WindowID> pressedOn) {
   // Every click that misses the cache comes here: when every window has a cached rectangle (each is a watched
   // window) there is nothing to re-read, and no copy to make.
   if (cachedFrames_ == watchedWindows_.size()) return std::nullopt;
@@ -106,6 +107,7 @@ std::optional<WindowRef> AppWatcher::liveCloseButtonHit(platform::Point p) {
         miss != closeButtonMisses_.end() && miss->second.kind() == CloseButtonMiss::Kind::unsupported) {
       continue;
     }
+    if (pressedOn && platform_.accessibility->getWindow(ref.element).window != pressedOn) continue;
     candidates.push_back(ref);
   }
   for (const WindowRef& ref : candidates) {

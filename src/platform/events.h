@@ -25,9 +25,10 @@ struct Event {
   ModifierFlags modifierFlags = 0;
   // The event's own location, bottom-left origin: not the accessibility coordinate space.
   Point locationInScreen;
-  // kCGMouseEventWindowUnderMousePointer: the window that was in front under the pointer when the button went
-  // down, whatever has become of it by the time the event is handled. None when the event does not say.
-  std::optional<WindowID> windowUnderMousePointer;
+  // The window that took the press: in front under the pointer when the button went down, passing over windows
+  // that let presses through, whatever has become of it by the time the event is handled. It may be a window no
+  // application is watched for (a panel, a tray, a menu). None when the event does not say.
+  std::optional<WindowID> windowUnderMousePointerThatCanHandleThisEvent;
 };
 
 using MonitorToken = std::uint64_t;

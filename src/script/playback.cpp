@@ -71,6 +71,7 @@ sim::WindowSpec windowSpec(const OpenWindow& window) {
   }
   spec.silent = window.silent;
   spec.unobserved = window.unobserved;
+  spec.passesClicks = window.passesClicks;
   return spec;
 }
 

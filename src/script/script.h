@@ -71,6 +71,7 @@ struct OpenWindow {
   CloseButton closeButton = CloseButton::normal;
   bool silent = false;
   bool unobserved = false;
+  bool passesClicks = false;
 };
 struct CloseWindow {
   std::string id;

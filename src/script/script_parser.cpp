@@ -349,6 +349,9 @@ class Parser {
       } else if (option->name == "silent" || option->name == "unobserved") {
         (option->name == "silent" ? window.silent : window.unobserved) = true;
         conflict = groups.claim(option->name, option->name);
+      } else if (option->name == "passes-clicks") {
+        window.passesClicks = true;
+        conflict = groups.claim(option->name, option->name);
       } else {
         return "unknown option " + quote(w.text);
       }

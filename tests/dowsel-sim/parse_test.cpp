@@ -145,7 +145,7 @@ TEST(ParseScript, ReadsAnAppWithItsOptionsAndADashForNone) {
 TEST(ParseScript, ReadsAWindowWithItsOptions) {
   const auto parsed = commands(
       "window doc-1_A 501 \"Report — final\" frame=10,-20,300.5,200 role=AXWindow subrole=none close=no-frame "
-      "silent unobserved\nwindow d1 501 Save? subrole=AXDialog\n");
+      "silent unobserved passes-clicks\nwindow d1 501 Save? subrole=AXDialog\n");
   const auto& w = std::get<OpenWindow>(parsed[0].action);
   EXPECT_EQ(w.id, "doc-1_A");
   EXPECT_EQ(w.title, "Report — final");
@@ -154,6 +154,7 @@ TEST(ParseScript, ReadsAWindowWithItsOptions) {
   EXPECT_EQ(w.closeButton, CloseButton::noFrame);
   EXPECT_TRUE(w.silent);
   EXPECT_TRUE(w.unobserved);
+  EXPECT_TRUE(w.passesClicks);
   const auto& d = std::get<OpenWindow>(parsed[1].action);
   EXPECT_FALSE(d.frame);
   EXPECT_EQ(d.subrole, "AXDialog");

@@ -96,6 +96,94 @@ TEST_F(ClickCaptureTest, TheLiveReadIsForTheFrontmostAppOnly) {
   EXPECT_EQ(engine->recentClicks().size(), 1u);
 }
 
+// A press belongs to the window that takes it: whatever lies behind, only that window's own close button counts.
+struct PressCase {
+  const char* name;
+  std::vector<sim::WindowSpec> inFront;  // opened over Draft after the start
+  std::vector<std::string> logged;       // for a press on Draft's close button
+};
+void PrintTo(const PressCase& c, std::ostream* out) { *out << c.name; }
+
+sim::WindowSpec withoutCloseButton(sim::WindowSpec window, std::optional<std::string> subrole) {
+  window.closeButton = sim::CloseButtonKind::none;
+  window.subrole = std::move(subrole);
+  return window;
+}
+sim::WindowSpec passingClicks(sim::WindowSpec window) {
+  window.passesClicks = true;
+  return window;
+}
+
+class PressedWindowTest : public ClickCaptureTest, public ::testing::WithParamInterface<PressCase> {};
+
+TEST_P(PressedWindowTest, OnlyThePressedWindowsOwnButtonCounts) {
+  for (const sim::WindowSpec& window : GetParam().inFront) desktop.openWindow(window);
+  desktop.runDue();
+  session.newLogLines();
+  const auto readsBefore = desktop.accessibilityCallsByOperation()["copyAttributeValue"];
+  desktop.clickCloseButton("draft", 0);
+  desktop.runDue();
+  std::vector<std::string> messages;
+  for (const std::string& line : session.newLogLines()) messages.push_back(line.substr(line.find("  ") + 2));
+  EXPECT_EQ(messages, GetParam().logged);
+  EXPECT_EQ(engine->recentClicks().size(), GetParam().logged.size());
+  if (GetParam().logged.empty()) {
+    EXPECT_EQ(desktop.accessibilityCallsByOperation()["copyAttributeValue"], readsBefore) << "nothing read live";
+  }
+}
+
+const platform::Rect overDraftsButton{{60, 80}, {300, 200}};
+INSTANTIATE_TEST_SUITE_P(
+    , PressedWindowTest,
+    ::testing::Values(
+        PressCase{"NothingInFront", {}, {"red dot clicked — Notes \"Draft\"  (cached)"}},
+        PressCase{"AnotherAppsWindow", {windowSpec("cover", 502, "Cover", overDraftsButton)}, {}},
+        PressCase{"ItsOwnAppsPalette",
+                  {withoutCloseButton(windowSpec("palette", 501, "Inspector", overDraftsButton), "AXFloatingWindow")},
+                  {}},
+        PressCase{
+            "APanel",
+            {withoutCloseButton(windowSpec("panel", 502, "Panel", platform::Rect{{0, 0}, {1920, 130}}), std::nullopt)},
+            {}},
+        PressCase{
+            "AnOverlayThatLetsPressesThrough",
+            {passingClicks(withoutCloseButton(windowSpec("veil", 502, "Veil", platform::Rect{{0, 0}, {1920, 1080}}),
+                                              std::nullopt))},
+            {"red dot clicked — Notes \"Draft\"  (cached)"}},
+        PressCase{"AnOverlayOverAnotherAppsWindow",
+                  {windowSpec("cover", 502, "Cover", overDraftsButton),
+                   passingClicks(windowSpec("veil", 502, "Veil", platform::Rect{{0, 0}, {1920, 1080}}))},
+                  {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Only a press that cannot name its window is judged by what is on screen: Draft's button is the first one
+// there under the window in front.
+TEST_F(ClickCaptureTest, APressThatNamesNoWindowGoesToTheButtonOnScreen) {
+  desktop.openWindow(windowSpec("cover", 502, "Cover", platform::Rect{{60, 80}, {300, 200}}));
+  desktop.runDue();
+  session.newLogLines();
+  const platform::Rect button = *desktop.closeButtonFrame("draft");
+  engine->handleClick({button.origin.x + 7, button.origin.y + 8}, 0, std::nullopt);
+  EXPECT_THAT(session.newLogLines(), ElementsAre(at(10, "red dot clicked — Notes \"Draft\"  (cached)")));
+}
+
+// The frontmost app's window whose button the cache lacks, covered by another app's window: a press there is the
+// other window's, and no live read of the covered button follows.
+TEST_F(ClickCaptureTest, APressOnAWindowOverAnUncachedButtonReadsNoButton) {
+  const platform::Rect frame{{100, 800}, {400, 200}};
+  openUncachedWindow("memo", 501, frame);
+  desktop.setFrontmost(501);  // before the cover opens: it brings Notes's windows forward
+  desktop.openWindow(windowSpec("cover", 502, "Cover", platform::Rect{{50, 780}, {300, 200}}));
+  desktop.runDue();
+  session.newLogLines();
+  const auto readsBefore = desktop.accessibilityCallsByOperation()["copyAttributeValue"];
+  desktop.clickCloseButton("memo", 0);
+  desktop.runDue();
+  EXPECT_EQ(desktop.accessibilityCallsByOperation()["copyAttributeValue"], readsBefore);
+  EXPECT_TRUE(engine->recentClicks().empty());
+  EXPECT_TRUE(session.newLogLines().empty());
+}
+
 TEST_F(ClickCaptureTest, ASecondClickReplacesTheFirst) {
   desktop.clickCloseButton("draft", modifier::shift);
   advanceTo(11);

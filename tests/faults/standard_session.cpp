@@ -40,7 +40,7 @@ const std::vector<StandardSession::Step>& StandardSession::steps() {
        {},
        [](StandardSession& s) {
          s.open(windowSpec("doc3", editor, "Three"));
-         s.desktop().moveWindow("doc1", {300, 200});
+         s.desktop().moveWindow("doc1", {1100, 200});  // clear of the windows in front of it, for its red dot
          s.advance(1);
        }},
       {"red-dot close",

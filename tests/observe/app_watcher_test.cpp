@@ -340,7 +340,7 @@ TEST_F(AppWatcherTest, AnAppThatHangsLaterIsBoundedByTheTimeout) {
   EXPECT_EQ(costOf([&] { EXPECT_FALSE(watcher->isCloseBlocked(draft)); }), 2.0);
   EXPECT_EQ(costOf([&] { watcher->resync(); }), 1.0);
   EXPECT_EQ(costOf([&] { EXPECT_EQ(watcher->closeButtonHit(button), draft); }), 0.0);
-  EXPECT_EQ(costOf([&] { EXPECT_EQ(watcher->liveCloseButtonHit(button), std::nullopt); }), 0.0);
+  EXPECT_EQ(costOf([&] { EXPECT_EQ(watcher->liveCloseButtonHit(button, std::nullopt), std::nullopt); }), 0.0);
 
   desktop().moveWindow("Draft", {300, 300});
   desktop().runDue();  // the move's re-read fails after a second

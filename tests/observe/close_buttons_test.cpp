@@ -237,22 +237,37 @@ class LiveHitTest : public CloseButtonTest {
 
 TEST_F(LiveHitTest, RereadsOnlyWindowsWithoutRectangleThatHaveAButton) {
   const std::uint64_t before = reads();
-  EXPECT_EQ(watcher->liveCloseButtonHit({5000, 5000}), std::nullopt);
+  EXPECT_EQ(watcher->liveCloseButtonHit({5000, 5000}, std::nullopt), std::nullopt);
   // "disabled": role, subrole, button, enabled; "flaky": those and position and size.
   EXPECT_EQ(reads() - before, 4u + 6u);
   EXPECT_EQ(watcher->closeButtonHit(closeButtonCentre("flaky")), windowRef("flaky"));
 }
 
+// A press that names its window is that window's: the other windows' buttons are not read.
+TEST_F(LiveHitTest, APressThatNamesItsWindowReadsOnlyThatWindowsButton) {
+  const WindowRef flakyRef = windowRef("flaky");
+  const platform::WindowID flaky = *ax().getWindow(flakyRef.element).window;
+  const platform::WindowID disabled = *ax().getWindow(windowRef("disabled").element).window;
+  std::uint64_t before = reads();
+  EXPECT_EQ(watcher->liveCloseButtonHit(closeButtonCentre("flaky"), disabled), std::nullopt);
+  EXPECT_EQ(reads() - before, 4u) << "\"disabled\" alone: role, subrole, button, enabled";
+  EXPECT_EQ(watcher->closeButtonHit(closeButtonCentre("flaky")), std::nullopt);
+  before = reads();
+  EXPECT_EQ(watcher->liveCloseButtonHit(closeButtonCentre("flaky"), flaky), flakyRef);
+  EXPECT_EQ(reads() - before, 6u);
+}
+
 TEST_F(LiveHitTest, FindsAButtonTheCacheLackedAndNeverSchedulesARetry) {
   EXPECT_EQ(watcher->closeButtonHit(closeButtonCentre("flaky")), std::nullopt);
-  EXPECT_EQ(watcher->liveCloseButtonHit(closeButtonCentre("flaky")), windowRef("flaky"));
-  EXPECT_EQ(watcher->liveCloseButtonHit(closeButtonCentre("cached")), std::nullopt);  // the cached test's job
+  EXPECT_EQ(watcher->liveCloseButtonHit(closeButtonCentre("flaky"), std::nullopt), windowRef("flaky"));
+  EXPECT_EQ(watcher->liveCloseButtonHit(closeButtonCentre("cached"), std::nullopt),
+            std::nullopt);  // the cached test's job
 
   desktop().overrideAttribute(windowTarget("flaky"), "AXCloseButton", failWith(e::cannotComplete));
   desktop().moveWindow("flaky", {600, 600});
   desktop().runDue();
   advance(4.0);  // the move's chain runs out
-  EXPECT_EQ(watcher->liveCloseButtonHit(closeButtonCentre("flaky")), std::nullopt);
+  EXPECT_EQ(watcher->liveCloseButtonHit(closeButtonCentre("flaky"), std::nullopt), std::nullopt);
   const std::uint64_t before = reads();
   advance(10.0);
   EXPECT_EQ(reads(), before);

@@ -178,8 +178,8 @@ TEST_F(SimWorkspaceTest, TheWindowServerListsWindowsFrontToBack) {
 }
 
 // A window's number is the same in its accessibility element and in the window server's list; a press names
-// the window in front under the pointer when it is made, even if that window has closed before the press is
-// handled.
+// the window in front under the pointer when it is made, passing over an overlay that lets presses through,
+// even if that window has closed before the press is handled.
 TEST_F(SimWorkspaceTest, WindowNumbersLinkElementsToTheWindowServerAndToPresses) {
   desktop.addApplication(appSpec(501, "A"));
   desktop.addApplication(appSpec(502, "B"));
@@ -199,13 +199,15 @@ TEST_F(SimWorkspaceTest, WindowNumbersLinkElementsToTheWindowServerAndToPresses)
   EXPECT_EQ(ax().getWindow(app(501)).error, axerror::illegalArgument);
   EXPECT_EQ(ax().getWindow(closeButtonOf(front)).error, axerror::illegalArgument);
 
+  desktop.openWindow(
+      {.id = "overlay", .pid = 502, .title = "overlay", .frame = Rect{{0, 0}, {1920, 1080}}, .passesClicks = true});
   std::vector<std::optional<WindowID>> pressedOn;
   desktop.platform().events->addGlobalMonitorForEventsMatchingMask(
-      leftMouseDownMask, [&](const Event& e) { pressedOn.push_back(e.windowUnderMousePointer); });
+      leftMouseDownMask, [&](const Event& e) { pressedOn.push_back(e.windowUnderMousePointerThatCanHandleThisEvent); });
   desktop.clickCloseButton("front", 0);
   desktop.closeWindow("front");  // at the same instant, before the press is handled
   desktop.clickCloseButton("back", 0);
-  desktop.click({5, 5}, 0);  // above every window
+  desktop.click({5, 5}, 0);  // above every window but the overlay
   desktop.runDue();
   EXPECT_EQ(pressedOn, (std::vector<std::optional<WindowID>>{frontID.window, backID.window, std::nullopt}));
   EXPECT_EQ(ax().getWindow(front).error, axerror::invalidUIElement);

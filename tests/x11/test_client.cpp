@@ -21,6 +21,10 @@ std::string_view name(WindowKind kind) {
       return "desktop";
     case WindowKind::dock:
       return "dock";
+    case WindowKind::popup:
+      return "popup";
+    case WindowKind::overlay:
+      return "overlay";
   }
   return "";
 }

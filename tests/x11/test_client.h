@@ -22,6 +22,8 @@ enum class WindowKind {
   untitled,  // normal, but _MOTIF_WM_HINTS asks for no decorations: no title bar, no close button
   desktop,   // _NET_WM_WINDOW_TYPE_DESKTOP over the whole screen, as a file manager draws the desktop
   dock,      // _NET_WM_WINDOW_TYPE_DOCK along the top, as a panel
+  popup,     // override-redirect, as a menu or a notification: the window manager never sees it
+  overlay,   // a popup whose input shape is empty: presses go through it to what lies below
 };
 std::string_view name(WindowKind kind);
 
@@ -46,6 +48,8 @@ std::string_view name(WindowKind kind);
 //                  open KIND ... [instance=NAME] [group=0xID] [client-leader=0xID] [desktop-file=NAME]
 //                       WM_CLASS instance NAME; WM_HINTS window group; WM_CLIENT_LEADER; _KDE_NET_WM_DESKTOP_FILE
 //                  leader [class=CLASS]   a window never mapped, of that WM_CLASS, as toolkits' group leader
+//                       [maximized=on]  asks the window manager to maximise it
+//                       [strut=off]     a dock that reserves no room: windows lie under it
 //                  close 0xID       destroys that window itself, as the app's own Ctrl+W
 //                  title 0xID TEXT  sets _NET_WM_NAME and WM_NAME
 //                  unsaved on|off   while on, a WM_DELETE_WINDOW keeps the window and opens a dialog over it

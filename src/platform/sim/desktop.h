@@ -45,8 +45,9 @@ struct WindowSpec {
   std::string role = "AXWindow";
   std::optional<std::string> subrole = "AXStandardWindow";  // none: the read answers -25205
   CloseButtonKind closeButton = CloseButtonKind::normal;
-  bool silent = false;      // no "AXWindowCreated" goes out
-  bool unobserved = false;  // registering notifications on it fails
+  bool silent = false;        // no "AXWindowCreated" goes out
+  bool unobserved = false;    // registering notifications on it fails
+  bool passesClicks = false;  // presses go through it to whatever lies below (an overlay)
 };
 
 // Whose attribute an injected answer replaces.

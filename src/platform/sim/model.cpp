@@ -196,7 +196,7 @@ std::vector<const WindowRecord*> Model::onScreen() const { return {stack_.rbegin
 
 std::optional<WindowID> Model::windowAt(Point p) const {
   for (auto window = stack_.rbegin(); window != stack_.rend(); ++window) {
-    if ((*window)->frame.contains(p)) return (*window)->windowID;
+    if (!(*window)->spec.passesClicks && (*window)->frame.contains(p)) return (*window)->windowID;
   }
   return std::nullopt;
 }

@@ -109,7 +109,7 @@ class Model {
   void bringToFront(const AppRecord& app);
   // Every open window on screen, front to back.
   std::vector<const WindowRecord*> onScreen() const;
-  // The window in front at the point, if any.
+  // The window that takes a press at the point: the one in front there that does not pass clicks through.
   std::optional<WindowID> windowAt(Point p) const;
   void addSheet(WindowRecord& window);
   void removeSheet(WindowRecord& window);  // the most recent one

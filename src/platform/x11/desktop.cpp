@@ -115,6 +115,7 @@ bool X11Desktop::setUp(std::string& problem) {
   xcb_input_xi_select_events(c, connection_->root(), 1, &presses.head);
   connection_->counted();
   modifierKeys_.load(*connection_);
+  pointerButtons_.load(*connection_);
 
   accessibility_ = std::make_unique<X11Accessibility>(*this);
   workspace_ = std::make_unique<X11Workspace>(*this);
@@ -447,15 +448,21 @@ void X11Desktop::press() {
   pressPosition_ = at;
   // The keys held when the server saw the press; Caps Lock as it is now.
   const std::uint16_t mask = modifierKeys_.mask() | (reply.reply->mask & XCB_MOD_MASK_LOCK);
-  // The root's child under the pointer is a frame, or a window the manager did not frame.
+  // The top-level that takes the press is the root's child under the pointer, which the server finds passing over
+  // windows whose input shape leaves the point out. A frame stands for the window it holds; any other window (a
+  // panel, a menu, an overlay) is named as itself: a press on no close button. It is read as the press is taken
+  // in: with nothing but the root there, the window pressed may have closed since, so the press names none.
   std::optional<WindowID> pressedOn;
-  if (const ManagedWindow* window = mirror_.findByFrame(reply.reply->child)) pressedOn = window->id;
-  noteClosePress(at);
+  if (const xcb_window_t child = reply.reply->child; child != XCB_NONE) {
+    const ManagedWindow* window = mirror_.findByFrame(child);
+    pressedOn = window != nullptr ? window->id : child;
+  }
+  noteClosePress(at, pressedOn);
   events_->tell(Event{modifierFlagsOf(mask), Point{at.x, screenHeight - at.y}, pressedOn});
   pressPosition_.reset();
 }
 
-void X11Desktop::noteClosePress(Point at) {
+void X11Desktop::noteClosePress(Point at, std::optional<WindowID> pressedOn) {
   if (clock_ == nullptr || !windowManagerRuns()) return;
   const auto onButton = [&](const ManagedWindow& window) {
     const std::optional<Rect> button = closeButtonOf(window);
@@ -465,6 +472,8 @@ void X11Desktop::noteClosePress(Point at) {
   for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
     const ManagedWindow* window = mirror_.find(*it);
     if (window == nullptr || !window->frameRect.contains(at)) continue;
+    // A panel or a popup in front took the press: the window behind was not pressed.
+    if (pressedOn && *pressedOn != window->id) break;
     if (onButton(*window)) {
       closePress_ = ClosePress{window->id, clock_->uptime()};
       return;
@@ -514,7 +523,10 @@ void X11Desktop::dispatch() {
         (event->response_type & 0x7F) == XCB_GE_GENERIC && generic->extension == connection_->xinputOpcode();
     const std::uint32_t detail =
         isInput ? reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event)->detail : 0;
-    if ((event->response_type & 0x7F) == XCB_MAPPING_NOTIFY) keyboardRemapped_ = true;
+    if ((event->response_type & 0x7F) == XCB_MAPPING_NOTIFY) {
+      const bool pointer = reinterpret_cast<const xcb_mapping_notify_event_t*>(event)->request == XCB_MAPPING_POINTER;
+      (pointer ? pointerRemapped_ : keyboardRemapped_) = true;
+    }
     if (isInput &&
         (generic->event_type == XCB_INPUT_RAW_KEY_PRESS || generic->event_type == XCB_INPUT_RAW_KEY_RELEASE)) {
       if (keyboardRemapped_) {
@@ -522,13 +534,19 @@ void X11Desktop::dispatch() {
         keyboardRemapped_ = false;
       }
       modifierKeys_.key(detail, generic->event_type == XCB_INPUT_RAW_KEY_PRESS);
-    } else if (isInput && generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS && detail == 1) {
-      // The watchers see the screen as it was when the press came.
-      if (mirror_.needsRefresh()) mirror_.refresh(changes);
-      applyChanges(changes);
-      changes = {};
-      deliver();
-      press();
+    } else if (isInput && generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS) {
+      if (pointerRemapped_) {
+        pointerButtons_.load(*connection_);
+        pointerRemapped_ = false;
+      }
+      if (pointerButtons_.isLeft(detail)) {
+        // The watchers see the screen as it was when the press came.
+        if (mirror_.needsRefresh()) mirror_.refresh(changes);
+        applyChanges(changes);
+        changes = {};
+        deliver();
+        press();
+      }
     } else {
       mirror_.handle(*event, changes);
     }

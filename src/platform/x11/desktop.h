@@ -18,6 +18,7 @@
 #include "platform/x11/drawn_close_button.h"
 #include "platform/x11/element_object.h"
 #include "platform/x11/modifier_keys.h"
+#include "platform/x11/pointer_buttons.h"
 #include "platform/x11/process_identity.h"
 #include "platform/x11/window_mirror.h"
 
@@ -140,7 +141,7 @@ class X11Desktop {
   void askToQuit(AppRecord& app);
   // Notes a press on the close button of the window in front there, as the window manager draws it, or of one
   // its app has just withdrawn.
-  void noteClosePress(Point at);
+  void noteClosePress(Point at, std::optional<WindowID> pressedOn);
   bool closePressedOn(WindowId window) const;
   void postClosed(WindowId window);
   void post(ObjectKey registeredOn, std::string name, ObjectKey about);
@@ -177,6 +178,8 @@ class X11Desktop {
   std::map<WindowId, Instant> withdrawnAt_;  // windows their apps hid lately, and when
   ModifierKeys modifierKeys_;
   bool keyboardRemapped_ = false;
+  PointerButtons pointerButtons_;
+  bool pointerRemapped_ = false;
   int epoll_ = -1;
   bool serverGone_ = false;
   std::unique_ptr<AtspiCloseButtons> drawnTitleBars_;

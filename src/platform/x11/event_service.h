@@ -10,7 +10,7 @@ namespace dowsel::platform::x11 {
 
 class X11Desktop;
 
-// Global left mouse-downs: XInput 2 raw presses of button 1, seen whichever window gets them.
+// Global left mouse-downs: XInput 2 raw presses of the logical left button, seen whichever window gets them.
 class X11Events final : public Events {
  public:
   explicit X11Events(X11Desktop& desktop) : desktop_(desktop) {}

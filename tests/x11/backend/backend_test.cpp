@@ -310,7 +310,7 @@ TEST_F(X11Backend, APressAndTheWindowListNameTheWindowAsAccessibilityDoes) {
   std::vector<std::optional<platform::WindowID>> pressedOn;
   desktop.platform().events->addGlobalMonitorForEventsMatchingMask(
       platform::leftMouseDownMask,
-      [&](const platform::Event& event) { pressedOn.push_back(event.windowUnderMousePointer); });
+      [&](const platform::Event& event) { pressedOn.push_back(event.windowUnderMousePointerThatCanHandleThisEvent); });
   // Where the two overlap, the one in front.
   const platform::Rect frame = desktop.x11().mirror().find(front)->frameRect;
   XTestInput(connection(), session().root()).click({frame.origin.x + 20, frame.origin.y + 60});

@@ -8,6 +8,12 @@
 
 #include <filesystem>
 
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+#include <vector>
+
 #include "real_desktop.h"
 #include "test_client.h"
 #include "x11_truth.h"
@@ -597,6 +603,315 @@ INSTANTIATE_TEST_SUITE_P(Openbox, X11ManagerRestart,
                                            ManagerRestart{"KilledAndStartedAgain", SIGKILL},
                                            ManagerRestart{"RestartingItself", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+// Presses of a window that takes them. The backend reads which window that is when it takes the press in, so a story
+// that changes the screen after a press waits until the press has been told first.
+
+// Counts the presses the backend has told its monitors; the engine's monitor, added before, hears each one first.
+class PressesTold {
+ public:
+  explicit PressesTold(RealDesktop& desktop) : events_(*desktop.platform().events) {
+    token_ = events_.addGlobalMonitorForEventsMatchingMask(platform::leftMouseDownMask,
+                                                           [this](const platform::Event&) { ++count; });
+  }
+  ~PressesTold() {
+    if (token_) events_.removeMonitor(*token_);
+  }
+  PressesTold(const PressesTold&) = delete;
+  PressesTold& operator=(const PressesTold&) = delete;
+
+  int count = 0;
+
+ private:
+  platform::Events& events_;
+  std::optional<platform::MonitorToken> token_;
+};
+
+// The middle of the window's close button once the backend has it.
+std::optional<platform::Point> closeButtonCentre(RealDesktop& desktop, xcb_window_t window) {
+  if (!desktop.runUntil([&] { return desktop.closeButton(window).has_value(); }, 2s)) return std::nullopt;
+  return RealDesktop::centre(*desktop.closeButton(window));
+}
+
+// A click that holds the button down until the line is logged: openbox closes a window only once the button is up,
+// so the press is read while the window pressed is still there.
+bool clickHeldUntilLogged(RealDesktop& desktop, XTestInput& input, platform::Point at, std::string_view line,
+                          const std::vector<Modifier>& held = {}, std::uint8_t button = 1) {
+  input.pressButton(at, held, button);
+  const bool logged = desktop.waitForLog(line, 3s);
+  input.releaseButton(held, button);
+  return logged;
+}
+
+// A window of another app over Notes's close button takes the press — one the window manager frames, or a
+// notification it never sees: no red-dot click of Notes's, and Notes closing that window a moment later is its own
+// close, which in red-dot mode quits nothing.
+TEST_F(X11Story, APressOnAWindowOverAnotherAppsCloseButtonIsNoRedDotClick) {
+  for (const WindowKind kind : {WindowKind::normal, WindowKind::popup}) {
+    SCOPED_TRACE(name(kind));
+    TestClient notes(session(), {.windowClass = "Notes", .linger = true});
+    const xcb_window_t covered = notes.open(WindowKind::normal, "x=100 y=100 w=300 h=200 title=Covered");
+    const xcb_window_t other = notes.open(WindowKind::normal, "x=700 y=600 w=300 h=200 title=Other");
+    auto desktop = watch(notes, {"live = true", "arm = *", "mode = red-dot"});
+    const auto onButton = closeButtonCentre(*desktop, covered);
+    ASSERT_TRUE(onButton);
+
+    TestClient cover(session(), {.windowClass = "Cover", .linger = true});
+    const xcb_window_t over =
+        cover.open(kind, "x=" + std::to_string(static_cast<int>(onButton->x) - 150) +
+                             " y=" + std::to_string(static_cast<int>(onButton->y) - 60) + " w=300 h=200 title=Over");
+    X11Truth truth(connection(), session().root());
+    XTestInput input(connection(), session().root());
+    input.movePointer(*onButton);
+    ASSERT_TRUE(truth.waitUntil(
+        [&] {
+          xcb_query_pointer_reply_t* pointer =
+              xcb_query_pointer_reply(connection(), xcb_query_pointer(connection(), session().root()), nullptr);
+          const xcb_window_t under = pointer != nullptr ? pointer->child : XCB_NONE;
+          std::free(pointer);
+          return under != XCB_NONE && under == truth.frameWindow(over);
+        },
+        2s))
+        << "the cover is in front at the button";
+
+    PressesTold told(*desktop);
+    input.click(*onButton);
+    ASSERT_TRUE(desktop->runUntil([&] { return told.count == 1; }, 2s));
+    notes.close(covered);
+    ASSERT_TRUE(desktop->waitForLog("window closed  ←  not the red dot", 3s)) << desktop->log();
+    EXPECT_EQ(desktop->log().find("QUITTING"), std::string::npos) << desktop->log();
+    EXPECT_TRUE(notes.process().running());
+    const auto onOther = closeButtonCentre(*desktop, other);
+    ASSERT_TRUE(onOther);
+    ASSERT_TRUE(clickHeldUntilLogged(*desktop, input, *onOther, "red dot clicked — Notes \"Other\"")) << desktop->log();
+    EXPECT_EQ(desktop->log().find("red dot clicked — Notes \"Covered\""), std::string::npos) << desktop->log();
+    EXPECT_EQ(desktop->log().find("red dot clicked — Cover"), std::string::npos) << desktop->log();
+  }
+}
+
+// An app that hides its window by itself right after a press on a popup lying over that window's close button has
+// closed nothing: the press was the popup's, so the hide is only a hide.
+TEST_F(X11Story, AHideRightAfterAPressOnAPopupOverTheCloseButtonIsNoClose) {
+  TestClient tray(session(), {.windowClass = "Tray", .linger = true});
+  const xcb_window_t window = tray.open(WindowKind::normal, "x=100 y=100 w=300 h=200 title=Feeds");
+  auto desktop = watch(tray, {"live = true", "arm = *"});
+  const auto onButton = closeButtonCentre(*desktop, window);
+  ASSERT_TRUE(onButton);
+  TestClient cover(session(), {.windowClass = "Cover", .linger = true});
+  const xcb_window_t over =
+      cover.open(WindowKind::popup, "x=" + std::to_string(static_cast<int>(onButton->x) - 150) +
+                                        " y=" + std::to_string(static_cast<int>(onButton->y) - 60) + " w=300 h=200");
+  X11Truth truth(connection(), session().root());
+  XTestInput input(connection(), session().root());
+  input.movePointer(*onButton);
+  ASSERT_TRUE(truth.waitUntil(
+      [&] {
+        xcb_query_pointer_reply_t* pointer =
+            xcb_query_pointer_reply(connection(), xcb_query_pointer(connection(), session().root()), nullptr);
+        const xcb_window_t under = pointer != nullptr ? pointer->child : XCB_NONE;
+        std::free(pointer);
+        return under != XCB_NONE && under == over;
+      },
+      2s))
+      << "the popup is in front at the button";
+  PressesTold told(*desktop);
+  input.click(*onButton);
+  ASSERT_TRUE(desktop->runUntil([&] { return told.count == 1; }, 2s));
+  tray.withdraw(window);
+  EXPECT_FALSE(aCloseIsTold(*desktop, tray)) << desktop->log();
+  EXPECT_TRUE(tray.process().running());
+}
+
+// A panel that reserves no room lies over the close button of a maximised window: the press is the panel's. With
+// the panel gone, the same press closes the window.
+TEST_F(X11Story, APressOnAPanelInFrontOfAMaximisedWindowsButtonIsNoRedDotClick) {
+  TestClient notes(session(), {.windowClass = "Notes", .linger = true});
+  const xcb_window_t zoomed = notes.open(WindowKind::normal, "maximized=on title=Zoomed");
+  TestClient panel(session(), {.windowClass = "Panel", .linger = true});
+  const xcb_window_t strip = panel.open(WindowKind::dock, "strut=off h=40");
+  auto desktop = watch(notes, {"live = true", "arm = *"});
+  ASSERT_TRUE(desktop->waitForWindow(strip, 2s));
+  ASSERT_TRUE(desktop->runUntil([&] { return desktop->closeButton(zoomed).has_value(); }, 2s));
+  const platform::Rect button = *desktop->closeButton(zoomed);
+  const platform::Rect under = desktop->x11().mirror().find(strip)->frameRect;
+  ASSERT_TRUE(under.contains(RealDesktop::centre(button))) << "the panel covers the button";
+  X11Truth truth(connection(), session().root());
+  const std::vector<std::string> state = truth.windowState(zoomed);
+  ASSERT_NE(std::ranges::find(state, "_NET_WM_STATE_MAXIMIZED_HORZ"), state.end());
+
+  PressesTold told(*desktop);
+  XTestInput input(connection(), session().root());
+  input.click(RealDesktop::centre(button));
+  ASSERT_TRUE(desktop->runUntil([&] { return told.count == 1; }, 2s));
+  panel.close(strip);
+  ASSERT_TRUE(truth.waitUntil([&] { return !truth.isManaged(strip); }, 2s));
+  ASSERT_TRUE(clickHeldUntilLogged(*desktop, input, RealDesktop::centre(button),
+                                   "red dot clicked — Notes \"Zoomed\"  (cached)"))
+      << desktop->log();
+  ASSERT_TRUE(desktop->waitForLog("→ QUITTING Notes", 3s)) << desktop->log();
+  EXPECT_EQ(occurrences(desktop->log(), "red dot clicked"), 1u) << desktop->log();
+}
+
+// An overlay whose input shape is empty (a screen dimmer) lets the press through to the close button below it.
+TEST_F(X11Story, APressThroughAnOverlayThatTakesNoInputIsARedDotClick) {
+  TestClient notes(session(), {.windowClass = "Notes", .linger = true});
+  const xcb_window_t window = notes.open(WindowKind::normal, "x=100 y=100 w=300 h=200 title=Draft");
+  TestClient dimmer(session(), {.windowClass = "Dimmer", .linger = true});
+  dimmer.open(WindowKind::overlay, "x=0 y=0 w=1280 h=1024");
+  auto desktop = watch(notes, {"live = true", "arm = *"});
+  const auto onButton = closeButtonCentre(*desktop, window);
+  ASSERT_TRUE(onButton);
+  XTestInput input(connection(), session().root());
+  ASSERT_TRUE(clickHeldUntilLogged(*desktop, input, *onButton, "red dot clicked — Notes \"Draft\"  (cached)"))
+      << desktop->log();
+  EXPECT_TRUE(notes.waitForLine("delete-request " + hex(window))) << "openbox had the press too";
+  EXPECT_TRUE(desktop->waitForLog("→ QUITTING Notes", 3s)) << desktop->log();
+}
+
+// Waits until the backend has taken in every input event the server has sent it: the test writes a title on a
+// window the backend mirrors, which reaches it after them, and waits until the mirror shows it.
+bool allInputTakenIn(RealDesktop& desktop, X11Truth& truth, xcb_window_t window, const std::string& mark) {
+  xcb_connection_t* c = truth.connection();
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, truth.atom("_NET_WM_NAME"), truth.atom("UTF8_STRING"), 8,
+                      static_cast<std::uint32_t>(mark.size()), mark.data());
+  xcb_flush(c);
+  return desktop.runUntil(
+      [&] {
+        const platform::x11::ManagedWindow* managed = desktop.x11().mirror().find(window);
+        return managed != nullptr && managed->title() == mark;
+      },
+      2s);
+}
+
+// Only the left button clicks: a right or middle press, or a wheel step, on a close button is none.
+TEST_F(X11Story, APressOfAnotherButtonOnACloseButtonIsNoRedDotClick) {
+  TestClient notes(session(), {.windowClass = "Notes", .linger = true});
+  const xcb_window_t first = notes.open(WindowKind::normal, "x=60 y=60 w=300 h=200 title=One");
+  const xcb_window_t second = notes.open(WindowKind::normal, "x=640 y=480 w=300 h=200 title=Two");
+  auto desktop = watch(notes, {"live = true", "arm = *"});
+  ASSERT_TRUE(desktop->runUntil([&] { return desktop->closeButton(first).has_value(); }, 2s));
+  const platform::Point onFirst = RealDesktop::centre(*desktop->closeButton(first));
+  XTestInput input(connection(), session().root());
+  for (const std::uint8_t button : {3, 2, 4, 5}) {  // right, middle, the wheel up and down
+    input.pressButton(onFirst, {}, button);
+    input.releaseButton({}, button);
+  }
+  X11Truth truth(connection(), session().root());
+  ASSERT_TRUE(allInputTakenIn(*desktop, truth, second, "Two again"));
+  EXPECT_EQ(desktop->log().find("red dot clicked"), std::string::npos) << desktop->log();
+  const auto onSecond = closeButtonCentre(*desktop, second);
+  ASSERT_TRUE(onSecond);
+  EXPECT_TRUE(clickHeldUntilLogged(*desktop, input, *onSecond, "red dot clicked — Notes \"Two again\""))
+      << desktop->log();
+}
+
+// Swaps the pointer's first and third buttons, as `xmodmap -e "pointer = 3 2 1"` does for a left-handed user.
+void makeLeftHanded(xcb_connection_t* c) {
+  xcb_get_pointer_mapping_reply_t* current = xcb_get_pointer_mapping_reply(c, xcb_get_pointer_mapping(c), nullptr);
+  ASSERT_NE(current, nullptr);
+  std::vector<std::uint8_t> map(xcb_get_pointer_mapping_map(current),
+                                xcb_get_pointer_mapping_map(current) + xcb_get_pointer_mapping_map_length(current));
+  std::free(current);
+  ASSERT_GE(map.size(), 3u);
+  std::swap(map[0], map[2]);
+  xcb_set_pointer_mapping_reply_t* set = xcb_set_pointer_mapping_reply(
+      c, xcb_set_pointer_mapping(c, static_cast<std::uint8_t>(map.size()), map.data()), nullptr);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->status, XCB_MAPPING_STATUS_SUCCESS);
+  std::free(set);
+}
+
+// For a left-handed user the physical right button is the left one: it clicks a close button, the physical left
+// button does not.
+TEST_F(X11Story, ALeftHandedPointersClickIsItsRightButton) {
+  TestClient notes(session(), {.windowClass = "Notes", .linger = true});
+  const xcb_window_t first = notes.open(WindowKind::normal, "x=60 y=60 w=300 h=200 title=One");
+  const xcb_window_t second = notes.open(WindowKind::normal, "x=640 y=480 w=300 h=200 title=Two");
+  const xcb_window_t third = notes.open(WindowKind::normal, "x=900 y=100 w=300 h=200 title=Three");
+  auto desktop = watch(notes, {"live = true", "arm = *"});
+  ASSERT_TRUE(desktop->runUntil([&] { return desktop->closeButton(second).has_value(); }, 2s));
+  const platform::Point onFirst = RealDesktop::centre(*desktop->closeButton(first));
+  const platform::Point onSecond = RealDesktop::centre(*desktop->closeButton(second));
+  makeLeftHanded(connection());
+  XTestInput input(connection(), session().root());
+  ASSERT_TRUE(clickHeldUntilLogged(*desktop, input, onSecond, "red dot clicked — Notes \"Two\"", {}, 3))
+      << desktop->log();
+  EXPECT_TRUE(notes.waitForLine("closed " + hex(second))) << "openbox reads the same mapping";
+  input.pressButton(onFirst, {}, 1);
+  input.releaseButton({}, 1);
+  X11Truth truth(connection(), session().root());
+  ASSERT_TRUE(allInputTakenIn(*desktop, truth, third, "Three again"));
+  EXPECT_EQ(desktop->log().find("red dot clicked — Notes \"One\""), std::string::npos) << desktop->log();
+}
+
+// What the app and openbox changed just before the press is taken in before it is judged: with Dowsel's loop
+// standing still, the app renames its window and openbox moves it, then the user presses the close button at its
+// new place (and holds it, so that openbox does not close the window before the press is read).
+TEST_F(X11Story, APressRightAfterAChangeMeetsTheChangedWindow) {
+  TestClient notes(session(), {.windowClass = "Notes", .linger = true});
+  const xcb_window_t window = notes.open(WindowKind::normal, "x=100 y=100 w=300 h=200 title=Draft");
+  auto desktop = watch(notes, {"live = true", "arm = *"});
+  ASSERT_TRUE(desktop->runUntil([&] { return desktop->closeButton(window).has_value(); }, 2s));
+  const platform::Rect frame = desktop->x11().mirror().find(window)->frameRect;
+  const platform::Point onButton = RealDesktop::centre(*desktop->closeButton(window));
+
+  X11Truth truth(connection(), session().root());
+  truth.watch(window);
+  notes.setTitle(window, "Renamed");
+  truth.requestMoveResize(window, {{640, 480}, {300, 200}});
+  std::optional<platform::Rect> moved;
+  ASSERT_TRUE(truth.waitUntil(
+      [&] {
+        moved = truth.frameGeometry(window);
+        return truth.wmName(window) == "Renamed" && moved && moved->origin.x > 500 && moved->origin.y > 400;
+      },
+      2s));
+  XTestInput input(connection(), session().root());
+  input.pressButton({moved->origin.x + onButton.x - frame.origin.x, moved->origin.y + onButton.y - frame.origin.y});
+  EXPECT_TRUE(desktop->waitForLog("red dot clicked — Notes \"Renamed\"  (cached)", 3s)) << desktop->log();
+  input.releaseButton();
+  EXPECT_TRUE(desktop->waitForLog("→ QUITTING Notes", 3s)) << desktop->log();
+}
+
+// Shift pressed and let go before the press is not held at it.
+TEST_F(X11Story, ShiftLetGoBeforeThePressIsNotHeld) {
+  TestClient notes(session(), {.windowClass = "Notes", .linger = true});
+  const xcb_window_t window = notes.open(WindowKind::normal, "title=Draft");
+  auto desktop = watch(notes, {"live = true", "arm = *"});
+  const auto onButton = closeButtonCentre(*desktop, window);
+  ASSERT_TRUE(onButton);
+  XTestInput input(connection(), session().root());
+  input.pressKeys({"Shift_L"});
+  ASSERT_TRUE(clickHeldUntilLogged(*desktop, input, *onButton, "red dot clicked — Notes \"Draft\"  (cached)"))
+      << desktop->log();
+  ASSERT_TRUE(desktop->waitForLog("→ QUITTING Notes — terminate() returned true", 3s)) << desktop->log();
+  EXPECT_EQ(desktop->log().find("[shift"), std::string::npos) << desktop->log();
+}
+
+// Alt is Option and Super is Command: with `escape = option` Alt keeps the app, Super does not.
+TEST_F(X11Story, WithEscapeOptionAltKeepsTheAppAndSuperDoesNot) {
+  struct Case {
+    Modifier held;
+    const char* clicked;
+    const char* decided;
+  };
+  const Case cases[] = {
+      {Modifier::alt, "red dot clicked — Notes \"Draft\"  (cached)  [option — raw 0x80000]",
+       "→ no action (option held — close without quitting)"},
+      {Modifier::super, "red dot clicked — Notes \"Draft\"  (cached)  [command — raw 0x100000]",
+       "→ QUITTING Notes — terminate() returned true"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(name(c.held));
+    TestClient notes(session(), {.windowClass = "Notes", .linger = true});
+    const xcb_window_t window = notes.open(WindowKind::normal, "title=Draft");
+    auto desktop = watch(notes, {"live = true", "arm = *", "escape = option"});
+    const auto onButton = closeButtonCentre(*desktop, window);
+    ASSERT_TRUE(onButton);
+    XTestInput input(connection(), session().root());
+    ASSERT_TRUE(clickHeldUntilLogged(*desktop, input, *onButton, c.clicked, {c.held})) << desktop->log();
+    ASSERT_TRUE(desktop->waitForLog(c.decided, 3s)) << desktop->log();
+  }
+}
 
 }  // namespace
 }  // namespace dowsel::testing::x11

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -205,8 +206,8 @@ class Client {
   // The new window, or 0 after saying what was wrong. `announce`: say "window" (an answer to "open").
   xcb_window_t create(const std::string& kind, const std::string& arguments, bool announce = true) {
     static const std::map<std::string, std::string> types = {
-        {"normal", "NORMAL"},   {"dialog", "DIALOG"},   {"utility", "UTILITY"},
-        {"untitled", "NORMAL"}, {"desktop", "DESKTOP"}, {"dock", "DOCK"},
+        {"normal", "NORMAL"},   {"dialog", "DIALOG"}, {"utility", "UTILITY"}, {"untitled", "NORMAL"},
+        {"desktop", "DESKTOP"}, {"dock", "DOCK"},     {"overlay", "NORMAL"},  {"popup", "NORMAL"},
     };
     auto type = types.find(kind);
     if (type == types.end()) return error("unknown window kind " + kind), 0;
@@ -266,7 +267,9 @@ class Client {
       xcb_window_t owner = args.count("for") ? parse(args["for"]) : lastNormal_;
       if (owner) set32(w, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW, {owner});
     }
-    if (kind == "dock") set32(w, "_NET_WM_STRUT", XCB_ATOM_CARDINAL, {0, 0, static_cast<uint32_t>(height), 0});
+    if (kind == "dock" && args["strut"] != "off") {
+      set32(w, "_NET_WM_STRUT", XCB_ATOM_CARDINAL, {0, 0, static_cast<uint32_t>(height), 0});
+    }
     if (kind == "normal" || kind == "untitled") lastNormal_ = w;
     // Who the window says its application is, as toolkits tell it: an instance of its own, a group leader, a
     // client leader, KDE's desktop file.
@@ -278,6 +281,20 @@ class Client {
     if (args.count("client-leader")) set32(w, "WM_CLIENT_LEADER", XCB_ATOM_WINDOW, {parse(args["client-leader"])});
     if (args.count("desktop-file"))
       set8(w, atom("_KDE_NET_WM_DESKTOP_FILE"), atom("UTF8_STRING"), args["desktop-file"]);
+
+    // The window manager passes these by: override-redirect windows, as a menu or a notification; an overlay (a
+    // screen dimmer, an on-screen display) also lets presses through, its input shape empty.
+    if (kind == "popup" || kind == "overlay") {
+      const uint32_t overrideRedirect = 1;
+      xcb_change_window_attributes(c_, w, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+    }
+    if (kind == "overlay") {
+      xcb_shape_rectangles(c_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, w, 0, 0, 0, nullptr);
+    }
+    if (args["maximized"] == "on") {
+      set32(w, "_NET_WM_STATE", XCB_ATOM_ATOM,
+            {atom("_NET_WM_STATE_MAXIMIZED_VERT"), atom("_NET_WM_STATE_MAXIMIZED_HORZ")});
+    }
 
     windows_[w] = Window{kind};
     windows_[w].unsaved = args.count("unsaved") && args["unsaved"] == "on";
