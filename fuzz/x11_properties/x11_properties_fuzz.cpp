@@ -40,11 +40,13 @@ void checkText(const std::string& text) {
 
 }  // namespace
 
-// The first two bytes choose the type (UTF8_STRING, STRING or another) and the format; the rest is the value.
+// The first two bytes choose the type (UTF8_STRING, STRING, COMPOUND_TEXT or another) and the format; the rest is
+// the value.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  constexpr TextTypes types{100, 31};
-  const Atom type = data[0] % 3 == 0 ? types.utf8String : data[0] % 3 == 1 ? types.string : 7;
+  constexpr TextTypes types{100, 31, 34};
+  constexpr Atom typesByByte[] = {types.utf8String, types.string, types.compoundText, 7};
+  const Atom type = typesByByte[data[0] % 4];
   const std::uint8_t format = data[1] % 4 == 0 ? 8 : data[1] % 4 == 1 ? 16 : data[1] % 4 == 2 ? 32 : data[1];
   const PropertyValue value{type, format, std::span<const std::uint8_t>(data + 2, size - 2)};
 

@@ -9,8 +9,8 @@
 namespace dowsel::platform::x11 {
 namespace {
 
-constexpr TextTypes types{100, 31};
-constexpr Atom compoundText = 7;
+constexpr TextTypes types{100, 31, 34};
+constexpr Atom otherEncoding = 7;
 
 PropertyValue bytes(const std::string& s, Atom type = types.utf8String, std::uint8_t format = 8) {
   return {type, format, {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}};
@@ -40,7 +40,7 @@ TEST(X11Properties, TextsComeOutAsUtf8WithoutControlCharacters) {
        "b\xef\xbf\xbd\xef\xbf\xbd"},
       {"line breaks and escapes blanked", "one\ntwo\x1b[31m", types.utf8String, "one two [31m"},
       {"Latin-1 converted", "Caf\xe9", types.string, "Caf\xc3\xa9"},
-      {"other encodings keep their ASCII", "ab\xe9", compoundText, "ab\xef\xbf\xbd"},
+      {"other encodings keep their ASCII", "ab\xe9", otherEncoding, "ab\xef\xbf\xbd"},
       // A title is one line in the log and in a menu alike: DEL and C1 (NEL, CSI, APC) are controls too.
       {"DEL blanked beside what is kept", "~\x7f\x1f !", types.utf8String, "~   !"},
       {"C1 in UTF-8 blanked", "\xc2\x80\xc2\x85\xc2\x9b\xc2\x9f\xc2\xa0.", types.utf8String, "    \xc2\xa0."},
@@ -50,7 +50,7 @@ TEST(X11Properties, TextsComeOutAsUtf8WithoutControlCharacters) {
        "c\xe2\x80\xaf",
        types.utf8String, "a b c\xe2\x80\xaf"},
       {"Latin-1 DEL and C1 blanked", "~\x7f\x80\x85\x9b\x9f\xa0", types.string, "~     \xc2\xa0"},
-      {"other encodings blank DEL and C1", "~\x7f\x85\x9b\x9f\xa0", compoundText, "~    \xef\xbf\xbd"},
+      {"other encodings blank DEL and C1", "~\x7f\x85\x9b\x9f\xa0", otherEncoding, "~    \xef\xbf\xbd"},
   };
   for (const TextCase& c : cases) {
     EXPECT_EQ(decodeText(bytes(c.raw, c.type), types), c.expected) << c.what;
@@ -58,9 +58,39 @@ TEST(X11Properties, TextsComeOutAsUtf8WithoutControlCharacters) {
   EXPECT_EQ(decodeText(bytes("abcd", types.utf8String, 32), types), std::nullopt) << "not 8-bit data";
 }
 
+// xterm writes a title that is not Latin-1 as COMPOUND_TEXT with a UTF-8 segment; older clients designate other
+// character sets.
+TEST(X11Properties, CompoundTextKeepsItsLatin1AndUtf8) {
+  const TextCase cases[] = {
+      {"a UTF-8 segment", "evil\x1b%G\xe2\x80\x94ok\x1b%@.txt", types.compoundText, "evil\xe2\x80\x94ok.txt"},
+      {"Latin-1 as it starts",
+       "Gr\xfc\xdf"
+       "e",
+       types.compoundText,
+       "Gr\xc3\xbc\xc3\x9f"
+       "e"},
+      {"another set in GL, then ASCII again", "\x1b$(Bxy\x1b(Bab", types.compoundText,
+       "\xef\xbf\xbd\xef\xbf\xbd"
+       "ab"},
+      {"another set in GR, then Latin-1 again", "\x1b-F\xe1\x1b-A\xe1", types.compoundText, "\xef\xbf\xbd\xc3\xa1"},
+      {"direction sequences dropped",
+       "\x9b"
+       "1]abc\x9b]",
+       types.compoundText, "abc"},
+      {"controls blanked, in a UTF-8 segment too",
+       "a\x1b%Gb\nc\xc2\x85"
+       "d\x1b%@e\x1b",
+       types.compoundText, "ab c de "},
+      {"broken UTF-8 in a segment replaced", "\x1b%G\xff\x1b%@", types.compoundText, "\xef\xbf\xbd"},
+  };
+  for (const TextCase& c : cases) {
+    EXPECT_EQ(decodeText(bytes(c.raw, c.type), types), c.expected) << c.what;
+  }
+}
+
 TEST(X11Properties, EveryTextIsBoundedWhateverItsEncoding) {
   // A non-ASCII byte of an unknown encoding becomes three bytes: the bound holds for it too.
-  for (const Atom type : {types.utf8String, types.string, compoundText}) {
+  for (const Atom type : {types.utf8String, types.string, types.compoundText, otherEncoding}) {
     const auto text = decodeText(bytes(std::string(1 << 20, '\xff'), type), types);
     ASSERT_TRUE(text);
     EXPECT_LE(text->size(), maxTextBytes) << type;
@@ -94,9 +124,9 @@ TEST(X11Properties, TheTextBoundKeepsAllThatFitsAndCutsAtACharacter) {
       {"Latin-1 accent that fits", twoShort + "\xe9", types.string, maxTextBytes},
       {"Latin-1 accent over", oneShort + "\xe9", types.string, maxTextBytes - 1},
       {"Latin-1 blank for a control at the end", oneShort + "\x85", types.string, maxTextBytes},
-      {"other encoding that fits", fits, compoundText, maxTextBytes},
-      {"other encoding replacement that fits", threeShort + "\xe9", compoundText, maxTextBytes},
-      {"other encoding replacement over", twoShort + "\xe9", compoundText, maxTextBytes - 2},
+      {"other encoding that fits", fits, otherEncoding, maxTextBytes},
+      {"other encoding replacement that fits", threeShort + "\xe9", otherEncoding, maxTextBytes},
+      {"other encoding replacement over", twoShort + "\xe9", otherEncoding, maxTextBytes - 2},
   };
   for (const CapCase& c : cases) {
     const auto text = decodeText(bytes(c.raw, c.type), types);

@@ -128,6 +128,12 @@ void TestClient::setTransientFor(xcb_window_t window, xcb_window_t owner) {
   expect(command);
 }
 
+void TestClient::setClass(xcb_window_t window, std::string_view instance, std::string_view className) {
+  const std::string command = "class " + hex(window) + " " + std::string(instance) + " " + std::string(className);
+  process_->send(command);
+  expect(command);
+}
+
 std::optional<std::string> TestClient::waitForLine(std::string_view prefix, milliseconds within) {
   return process_->waitForLine(prefix, within);
 }

@@ -58,6 +58,7 @@ std::string_view name(WindowKind kind);
 //                  show 0xID        maps a withdrawn window again
 //                  type 0xID KIND   sets _NET_WM_WINDOW_TYPE as for KIND; "none" deletes it
 //                  transient 0xID 0xOWNER   sets WM_TRANSIENT_FOR; "none" deletes it
+//                  class 0xID INSTANCE CLASS   sets WM_CLASS, as a toolkit that names a window once it is mapped
 //   stdout         ready PID
 //                  leader 0xID                   created by "leader"
 //                  window 0xID KIND              created by "open" (before the window manager maps it)
@@ -68,6 +69,7 @@ std::string_view name(WindowKind kind);
 //                  unsaved on|off                the state is set: a later WM_DELETE_WINDOW meets it
 //                  withdrawn 0xID                it withdrew that window
 //                  type 0xID KIND, transient 0xID 0xOWNER   the property is set (or deleted: "none")
+//                  class 0xID INSTANCE CLASS     WM_CLASS is set
 //                  sigterm ignored
 //                  exiting REASON                REASON: last-window, late (PATH written), quit, sigterm,
 //                                                stdin-closed, x-connection
@@ -120,6 +122,8 @@ class TestClient {
   // (0: none). Each returns once the app says it is set.
   void setType(xcb_window_t window, std::string_view kind);
   void setTransientFor(xcb_window_t window, xcb_window_t owner);
+  // Gives the window another WM_CLASS; returns once the app says it is set.
+  void setClass(xcb_window_t window, std::string_view instance, std::string_view className);
 
   // The next line not yet taken that starts with `prefix` (see ChildProcess::waitForLine).
   std::optional<std::string> waitForLine(std::string_view prefix, milliseconds within = timeout);

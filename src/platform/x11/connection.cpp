@@ -42,6 +42,7 @@ constexpr std::array<const char*, static_cast<std::size_t>(AtomName::count)> ato
     "WM_HINTS",
     "WM_CLIENT_LEADER",
     "_GTK_FRAME_EXTENTS",
+    "COMPOUND_TEXT",
 };
 
 template <typename Reply>

@@ -48,6 +48,7 @@ enum class AtomName {
   wmHints,
   wmClientLeader,
   gtkFrameExtents,
+  compoundText,
   count
 };
 
@@ -65,7 +66,7 @@ class Connection {
   xcb_connection_t* xcb() const { return xcb_; }
   xcb_window_t root() const { return root_; }
   Atom atom(AtomName name) const { return atoms_[static_cast<std::size_t>(name)]; }
-  TextTypes textTypes() const { return {atom(AtomName::utf8String), XCB_ATOM_STRING}; }
+  TextTypes textTypes() const { return {atom(AtomName::utf8String), XCB_ATOM_STRING, atom(AtomName::compoundText)}; }
   std::uint8_t xinputOpcode() const { return xinputOpcode_; }
   bool hasXRes() const { return hasXRes_; }
   // The window manager's check window and the name it gives itself ("Openbox"), as last read; 0 and empty while

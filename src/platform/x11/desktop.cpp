@@ -29,6 +29,10 @@ const Duration leaveWait = Duration::seconds(2.0);
 // hiding), and after its app withdrew it, its destruction still the close that began with the withdrawal.
 const Duration closeFollowUp = Duration::seconds(2.0);
 
+// How long the launch of an app no desktop entry names yet waits for its toolkit to name its window: LibreOffice
+// maps its document window with GTK's class for the program and gives it its module's class a few ms later.
+const Duration namingWait = Duration::seconds(0.3);
+
 int pidfdOpen(ProcessId pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
 template <typename Reply>
@@ -133,7 +137,10 @@ bool X11Desktop::setUp(std::string& problem) {
     if (const ManagedWindow* window = mirror_.find(id)) readDrawnTitleBar(*window);
   }
   launched_.clear();
-  for (auto& [pid, app] : apps_) app.announced = app.regular && !app.desktop;
+  for (auto& [pid, app] : apps_) {
+    app.announced = app.regular && !app.desktop;
+    app.naming.reset();
+  }
   xcb_flush(c);
   return !connection_->broken();
 }
@@ -277,7 +284,7 @@ void X11Desktop::track(const ManagedWindow& window) {
   }
   AppRecord& app = found->second;
   // Until it is told, a window that names the app's entry names the app: its first window may not have.
-  if (!app.announced && app.desktopEntryID.empty()) {
+  if ((!app.announced || app.naming) && app.desktopEntryID.empty()) {
     if (Identity identity = identify(window); !identity.desktopEntryID.empty()) {
       app.bundleID = std::move(identity.bundleID);
       app.name = std::move(identity.name);
@@ -286,12 +293,29 @@ void X11Desktop::track(const ManagedWindow& window) {
   }
   if (drawsDesktop) app.desktop = true;
   if (normal) app.regular = true;
+  // A held launch is told as soon as the app is named by its entry, and never for the desktop.
+  if (app.naming && (app.desktop || !app.desktopEntryID.empty())) {
+    app.naming.reset();
+    if (!app.desktop) launched_.push_back(pid);
+  }
   // Told once, when it becomes an application the user works in: one that opens with a dialog is told at its
   // first normal window.
   if (!app.announced && !app.desktop && app.regular) {
     app.announced = true;
-    launched_.push_back(pid);
+    if (app.desktopEntryID.empty()) {
+      app.naming = runLoop_->scheduledTimer(namingWait, [this, pid] { namingEnded(pid); });
+    } else {
+      launched_.push_back(pid);
+    }
   }
+}
+
+void X11Desktop::namingEnded(ProcessId pid) {
+  const auto found = apps_.find(pid);
+  if (found == apps_.end() || !found->second.naming) return;
+  AppRecord& app = found->second;
+  app.naming.reset();
+  if (!app.desktop && !app.terminated) workspace_->tell(WorkspaceEvent::didLaunchApplication, pid);
 }
 
 X11Desktop::Identity X11Desktop::identify(const ManagedWindow& window) {
@@ -581,7 +605,7 @@ void X11Desktop::ended(std::map<ProcessId, AppRecord>::iterator found) {
   }
   app.terminated = true;  // for whoever asks while the termination is told
   std::erase_if(windowsOnlyApps_, [&](const auto& entry) { return entry.second == app.pid; });
-  if (app.announced && !app.desktop) workspace_->tell(WorkspaceEvent::didTerminateApplication, app.pid);
+  if (app.announced && !app.naming && !app.desktop) workspace_->tell(WorkspaceEvent::didTerminateApplication, app.pid);
   apps_.erase(found);
 }
 

@@ -40,11 +40,12 @@ struct AppRecord {
   std::string desktopEntryID;  // empty without an entry
   bool regular = false;        // it has had a normal window
   bool desktop = false;        // Dowsel, the window manager, the X server, or what draws the desktop or a panel
-  bool announced = false;      // its launch was told
+  bool announced = false;      // its launch was told, or is held while `naming`
   bool terminated = false;
   int pidfd = -1;
   std::optional<Instant> closingUntil;  // asked to close its windows; once they are gone, on its way out
   std::unique_ptr<Timer> leaving;       // no window left after a request: the time it has to end by itself
+  std::unique_ptr<Timer> naming;        // its launch, held while its toolkit may still name it by its entry
   bool declined = false;                // it offers no polite way to quit that is left to ask: left running
 };
 
@@ -138,6 +139,7 @@ class X11Desktop {
   void press();
   void awaitEnd(AppRecord& app);
   void endOfWait(ProcessId pid);
+  void namingEnded(ProcessId pid);
   void askToQuit(AppRecord& app);
   // Notes a press on the close button of the window in front there, as the window manager draws it, or of one
   // its app has just withdrawn.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "platform/utf8.h"
 
@@ -85,11 +86,65 @@ std::string fromLatin1(std::span<const std::uint8_t> bytes, bool asciiOnly) {
   return out;
 }
 
+// COMPOUND_TEXT as UTF-8 that fromUtf8 then cleans: it starts as ASCII (GL) and Latin-1 (GR); ESC % G … ESC % @
+// is a UTF-8 segment; a designation of any other set to GL or GR makes its characters U+FFFD. Escape and
+// direction sequences are dropped, other controls kept for fromUtf8 to blank.
+std::string compoundToUtf8(std::span<const std::uint8_t> bytes) {
+  std::string out;
+  bool utf8 = false;
+  bool glAscii = true;
+  bool grLatin1 = true;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const unsigned char c = bytes[i];
+    if (c == 0x1B || (c == 0x9B && !utf8)) {
+      // ESC: intermediates 0x20–0x2F, then a final 0x30–0x7E. CSI: parameters 0x30–0x3F first, a final 0x40–0x7E.
+      std::size_t end = i + 1;
+      if (c == 0x9B) {
+        while (end < bytes.size() && bytes[end] >= 0x30 && bytes[end] <= 0x3F) ++end;
+      }
+      while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] <= 0x2F) ++end;
+      if (end >= bytes.size() || bytes[end] < 0x30 || bytes[end] > 0x7E) {
+        out += ' ';  // not a sequence: a control like any other
+        ++i;
+        continue;
+      }
+      const std::string_view sequence(reinterpret_cast<const char*>(bytes.data() + i + 1), end - i);
+      if (c == 0x1B && sequence == "%G") {
+        utf8 = true;
+      } else if (c == 0x1B && sequence == "%@") {
+        utf8 = false;
+      } else if (c == 0x1B && !utf8 && (sequence.starts_with('(') || sequence.starts_with("$("))) {
+        glAscii = sequence == "(B";
+      } else if (c == 0x1B && !utf8 &&
+                 (sequence.starts_with(')') || sequence.starts_with('-') || sequence.starts_with("$)"))) {
+        grLatin1 = sequence == "-A";
+      }
+      i = end + 1;
+      continue;
+    }
+    if (utf8 || c < 0x21 || c == 0x7F || (c < 0x80 && glAscii)) {
+      out += static_cast<char>(c);
+    } else if (c >= 0xA0 && grLatin1) {
+      appendLatin1(out, c);
+    } else if (c >= 0x80 && c < 0xA0) {
+      appendLatin1(out, c);  // C1, blanked by fromUtf8
+    } else {
+      out += replacement;
+    }
+    ++i;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::optional<std::string> decodeText(const PropertyValue& value, const TextTypes& types) {
   if (value.format != 8) return std::nullopt;
   if (value.type == types.utf8String && types.utf8String != 0) return fromUtf8(value.bytes);
+  if (value.type == types.compoundText && types.compoundText != 0) {
+    const std::string utf8 = compoundToUtf8(value.bytes);
+    return fromUtf8({reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size()});
+  }
   return fromLatin1(value.bytes, value.type != types.string || types.string == 0);
 }
 

@@ -44,12 +44,14 @@ struct WmClass {
 struct TextTypes {
   Atom utf8String = 0;
   Atom string = 0;  // ISO 8859-1
+  Atom compoundText = 0;
 };
 
 // UTF-8 text: well-formed sequences kept, every other byte replaced by U+FFFD; control characters (C0 such as
 // NUL, line feeds and escapes, DEL, C1) and the line and paragraph separators become blanks, in every encoding, so
-// that a title is one line wherever it is shown. Latin-1 (STRING) is converted. Other types (COMPOUND_TEXT and
-// worse) keep their ASCII only. None when the property is not 8-bit data.
+// that a title is one line wherever it is shown. Latin-1 (STRING) is converted. COMPOUND_TEXT keeps its ASCII,
+// Latin-1 and UTF-8 segments (xterm writes any other title as one); the characters of other sets become U+FFFD.
+// Other types keep their ASCII only. None when the property is not 8-bit data.
 std::optional<std::string> decodeText(const PropertyValue& value, const TextTypes& types);
 
 // WM_CLASS: two NUL-terminated texts, instance then class. A missing class is empty; each text is decoded as

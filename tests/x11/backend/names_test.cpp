@@ -99,6 +99,23 @@ TEST_F(X11Names, ATkAppIsQuitByTheNameOfItsMainWindow) {
   EXPECT_EQ(desktop->log().find("Toplevel"), std::string::npos) << desktop->log();
 }
 
+// LibreOffice maps its document window with the class GTK gives the program, and gives it its module's class a
+// few ms later: the app is named, and armed, by the module's entry.
+TEST_F(X11Names, AWindowNamedJustAfterItIsMappedNamesTheApp) {
+  install(applications(), "libreoffice-writer", "Name=LibreOffice Writer\nStartupWMClass=libreoffice-writer\n");
+  auto desktop = startDowsel({"live = true", "arm = libreoffice-writer"});
+  TestClient app(session(), {.windowClass = "Soffice", .linger = true});
+  const xcb_window_t leader = app.leader("class=Soffice");
+  const xcb_window_t window = app.open(WindowKind::normal, "group=" + hex(leader) + " title=Untitled 1");
+  ASSERT_TRUE(desktop->runUntil([&] { return desktop->x11().application(app.pid()) != nullptr; }, 3s))
+      << desktop->log();
+  app.setClass(window, "libreoffice", "libreoffice-writer");
+  ASSERT_TRUE(desktop->waitForWatcher(app.pid(), 3s)) << desktop->log();
+  EXPECT_TRUE(desktop->waitForLog("now watching LibreOffice Writer", 1s)) << desktop->log();
+  pressCloseButton(*desktop, window);
+  ASSERT_TRUE(desktop->waitForLog("→ QUITTING LibreOffice Writer — terminate() returned true", 3s)) << desktop->log();
+}
+
 struct InstallCase {
   const char* what;
   bool folderAtStart;     // applications/ was there when Dowsel started

@@ -44,5 +44,21 @@ TEST_F(X11RealClients, XtermAndXeyesAreWatchedAndClosedWithTheMouse) {
   EXPECT_TRUE(desktop.waitForLog("red dot clicked — XTerm \"Shell\"  (cached)", 2s)) << desktop.log();
 }
 
+// xterm gives a title beyond Latin-1 as COMPOUND_TEXT with a UTF-8 segment, and no _NET_WM_NAME.
+TEST_F(X11RealClients, AnXtermTitleBeyondLatin1IsLoggedAsTyped) {
+  const std::string title = "Notes \xe2\x80\x94 caf\xc3\xa9";
+  const auto xterm = session().launch({"xterm", "-T", title, "-geometry", "60x15+80+80"});
+  RealDesktop desktop(session());
+  desktop.writeSettings({"live = true", "arm = *"});
+  desktop.startEngine();
+  ASSERT_TRUE(desktop.waitForWatcher(xterm->pid(), 5s)) << desktop.log();
+  const std::vector<platform::WindowID> windows = desktop.windowsOf(xterm->pid());
+  ASSERT_EQ(windows.size(), 1u);
+  ASSERT_TRUE(desktop.runUntil([&] { return desktop.closeButton(windows.front()).has_value(); }, 2s));
+  XTestInput(session().connection(), session().root())
+      .click(RealDesktop::centre(*desktop.closeButton(windows.front())));
+  EXPECT_TRUE(desktop.waitForLog("red dot clicked — XTerm \"" + title + "\"  (cached)", 3s)) << desktop.log();
+}
+
 }  // namespace
 }  // namespace dowsel::testing::x11

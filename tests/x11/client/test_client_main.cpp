@@ -143,6 +143,16 @@ class Client {
       say(verb + " " + id + " " + value);
       return true;
     }
+    if (verb == "class") {
+      std::string id, instance, cls;
+      in >> id >> instance >> cls;
+      xcb_window_t w = parse(id);
+      if (!windows_.count(w) || cls.empty()) return error("class 0xID INSTANCE CLASS");
+      set8(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, instance + '\0' + cls + '\0');
+      xcb_flush(c_);
+      say("class " + id + " " + instance + " " + cls);
+      return true;
+    }
     if (verb == "quit") {
       for (auto& [w, _] : windows_) xcb_destroy_window(c_, w);
       xcb_flush(c_);
