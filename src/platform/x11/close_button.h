@@ -8,16 +8,27 @@
 
 namespace dowsel::platform::x11 {
 
-// How the window manager lays out a title bar.
-enum class FrameStyle {
-  openbox,  // the close button last on the right, as openbox's default layout and theme draw it
-  generic,  // a square button as tall as the title bar, at its right end
+// How a window manager lays out its title bars, told by the name it gives its check window.
+struct FrameStyle {
+  enum class Side { right, left };
+  Side closeSide = Side::right;  // the end of the title bar the close button sits at
+  // The close button where the manager draws it rather than making it a window: measured from the title bar's
+  // top and its end (the side's edge inside the frame's side border), in pixels. A height of 0 is the title bar's.
+  double endInset = 0;
+  double topInset = 0;
+  double width = 0;  // 0: as wide as it is high
+  double height = 0;
+  // The title bar's height below the frame's top edge: the top extent less this many side borders (the line
+  // under the title bar is as thick as a side border under some managers, absent under others).
+  int bordersInTop = 1;
+  bool drawsButtons = true;  // false: a tiling manager, whose title bars hold no buttons
 };
 
-// From the name the window manager gives its check window.
 FrameStyle frameStyleFor(const std::string& windowManagerName);
 
-// Where the window manager draws the window's close button, on the root; none when the window has no title bar.
-std::optional<Rect> closeButtonRect(const ManagedWindow& window, FrameStyle style);
+// Where the window manager draws the window's close button, on the root. None where nothing says where it is:
+// no title bar (a tiling manager, a window without decorations, a title bar the app draws itself) — the window
+// still has a close button, as the manager closes any window on request; it has no position.
+std::optional<Rect> closeButtonRect(const ManagedWindow& window, const FrameStyle& style);
 
 }  // namespace dowsel::platform::x11

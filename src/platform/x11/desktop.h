@@ -110,7 +110,7 @@ class X11Desktop {
   const Clock* clock_ = nullptr;
   std::unique_ptr<Connection> connection_;
   WindowMirror mirror_;
-  FrameStyle frameStyle_ = FrameStyle::generic;
+  FrameStyle frameStyle_;
   std::optional<DesktopEntries> entries_;  // read at the first application
   ProcessId wmPID_ = 0;
   std::map<ProcessId, AppRecord> apps_;

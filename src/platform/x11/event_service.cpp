@@ -43,7 +43,7 @@ std::vector<WindowInfo> X11WindowServer::onScreenWindowList() {
   for (auto it = mirror.stacking().rbegin(); it != mirror.stacking().rend(); ++it) {
     const ManagedWindow* window = mirror.find(*it);
     if (window == nullptr || desktop_.hidden(*window)) continue;
-    list.push_back({window->id, window->pid(), window->frameRect});
+    list.push_back({window->id, window->pid(), window->visibleFrame()});
   }
   return list;
 }
