@@ -7,7 +7,11 @@ set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev qt6-base-dev qt6-svg-dev dbus-daemon
   # The X11 desktop: xcb and the extensions it reaches; an X server, a window manager and real clients for its tests.
   libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-xinput-dev libxcb-res0-dev libxcb-xtest0-dev
-  xvfb openbox xterm x11-apps "$@")
+  xvfb openbox xterm x11-apps
+  # The close-button harness runs under each window manager that shows a close button its own way; xfwm4 reads
+  # its settings over a session bus (xfconf), marco needs MATE's settings schemas.
+  xfwm4 xfconf metacity marco mate-settings-daemon-common fluxbox icewm awesome jwm i3-wm
+  "$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -44,6 +44,7 @@ TestClient::TestClient(const X11Session& session, Options options) {
   if (options.linger) argv.push_back("--linger");
   if (options.ignoreSigterm) argv.push_back("--ignore-sigterm");
   if (options.unsaved) argv.push_back("--unsaved");
+  if (options.keep) argv.push_back("--keep");
   process_ = session.launch(argv);
   expect("ready ");
 }

@@ -31,6 +31,8 @@ std::string_view name(WindowKind kind);
 //                  --linger         keeps running after its last window is gone (else exits then)
 //                  --ignore-sigterm SIGTERM is reported ("sigterm ignored") and otherwise ignored
 //                  --unsaved        starts with unsaved changes
+//                  --keep           a WM_DELETE_WINDOW is reported and the window kept, silently: a button that
+//                                   can be pressed again and again
 //   stdin          open KIND [for=0xID] [class=CLASS] [x=N y=N] [w=N h=N] [title=TEXT TO END OF LINE]
 //                       KIND as name(WindowKind); a dialog without for= is transient for the last normal window
 //                  close 0xID       destroys that window itself, as the app's own Ctrl+W
@@ -61,6 +63,7 @@ class TestClient {
     bool linger = false;
     bool ignoreSigterm = false;
     bool unsaved = false;
+    bool keep = false;
   };
   static constexpr milliseconds timeout{5000};
 

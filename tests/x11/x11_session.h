@@ -36,13 +36,17 @@ class X11Session {
     // openbox's configuration, written to a file of the session's own; empty for openbox's installed rc.xml.
     std::string rcXml;
     bool windowManager = true;  // false: a bare X server, for a test of what happens without one
+    // Which one (window_managers.h): openbox, or another that start() may find missing or unable to start here,
+    // which it then says as Unavailable. rcXml is openbox's only.
+    std::string manager = "openbox";
     int screenWidth = 1280;
     int screenHeight = 1024;
     // Where the search for a free display number starts; by default a place that depends on the pid.
     std::optional<int> firstDisplay;
   };
 
-  // Why no session could be started when the X server is not installed: the one case a test may skip.
+  // Why no session could be started when the X server, or a manager other than openbox, is not installed or
+  // cannot start: the cases a test may skip.
   struct Unavailable {
     std::string reason;
   };
@@ -80,7 +84,7 @@ class X11Session {
   // Starts a program in the session, with environment(extra).
   std::unique_ptr<ChildProcess> launch(std::vector<std::string> argv, const std::vector<std::string>& extra = {}) const;
 
-  // openbox's pid (a test of "the window manager is never an application" needs it).
+  // The window manager's pid (a test of "the window manager is never an application" needs it).
   pid_t windowManagerPid() const;
   // The window openbox names in _NET_SUPPORTING_WM_CHECK.
   xcb_window_t windowManagerCheckWindow() const { return wmCheck_; }
@@ -91,11 +95,15 @@ class X11Session {
 
  private:
   X11Session() = default;
+  // Starts a manager other than openbox, and returns once it manages a window of ours; false, with the reason,
+  // when it is not installed or does not take the screen.
+  bool startOtherManager(const Options& options, Unavailable* unavailable);
 
   std::unique_ptr<platform::posix::TemporaryFolder> folder_;
   std::string home_, runtimeDir_, configHome_, authority_, display_;
   int displayNumber_ = -1;
   std::unique_ptr<ChildProcess> server_;
+  std::unique_ptr<ChildProcess> bus_;  // a session bus, for a manager that reads its settings over one
   std::unique_ptr<ChildProcess> windowManager_;
   xcb_connection_t* connection_ = nullptr;
   xcb_window_t root_ = 0;

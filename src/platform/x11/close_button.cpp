@@ -43,7 +43,7 @@ std::optional<Rect> buttonWindow(const ManagedWindow& window, const FrameStyle& 
 std::optional<Rect> drawnButton(const FrameExtents& e, const FrameStyle& style, const Rect& strip) {
   const double titleTop = strip.origin.y + e.left;
   const double titleHeight = static_cast<double>(e.top) - style.bordersInTop * static_cast<double>(e.left);
-  const double height = style.height > 0 ? style.height : titleHeight - style.topInset;
+  const double height = titleHeight - style.topInset - style.bottomInset;
   const double width = style.width > 0 ? style.width : height;
   if (titleHeight < 4 || height < 1 || strip.size.width < width + style.endInset) return std::nullopt;
   const double x = style.closeSide == FrameStyle::Side::right
@@ -62,8 +62,8 @@ FrameStyle frameStyleFor(const std::string& windowManagerName) {
   // Measured under each manager's default theme on Debian 12 by pressing every pixel at the title bar's end
   // (scripts/measure-close-buttons.sh). Managers that make their buttons windows need no entry.
   static const Known known[] = {
-      {"Metacity (Marco)", {FrameStyle::Side::right, 0, 0, 0, 0, 1}},
-      {"Metacity", {FrameStyle::Side::right, 0, 0, 0, 0, 1}},
+      {"Metacity (Marco)", {.endInset = 2, .topInset = 0, .bottomInset = 3}},
+      {"Metacity", {.endInset = 4, .topInset = 4, .bottomInset = 5}},
       {"Mutter", {FrameStyle::Side::right, 0, 0, 0, 0, 1}},
       {"awesome", {FrameStyle::Side::right, 0, 0, 0, 0, 1}},
       {"JWM", {FrameStyle::Side::right, 0, 0, 0, 0, 1}},

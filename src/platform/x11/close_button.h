@@ -12,14 +12,15 @@ namespace dowsel::platform::x11 {
 struct FrameStyle {
   enum class Side { right, left };
   Side closeSide = Side::right;  // the end of the title bar the close button sits at
-  // The close button where the manager draws it rather than making it a window: measured from the title bar's
-  // top and its end (the side's edge inside the frame's side border), in pixels. A height of 0 is the title bar's.
+  // The close button where the manager draws it rather than making it a window: measured in the title bar (below
+  // the frame's top border, inside its side borders), in pixels from the title bar's end, top and bottom, so that
+  // it follows the title bar's height as the font sets it.
   double endInset = 0;
   double topInset = 0;
+  double bottomInset = 0;
   double width = 0;  // 0: as wide as it is high
-  double height = 0;
-  // The title bar's height below the frame's top edge: the top extent less this many side borders (the line
-  // under the title bar is as thick as a side border under some managers, absent under others).
+  // The title bar's height: the top extent less this many side borders (the line under the title bar is as thick
+  // as a side border under some managers, absent under others).
   int bordersInTop = 1;
   bool drawsButtons = true;  // false: a tiling manager, whose title bars hold no buttons
 };

@@ -262,5 +262,35 @@ TEST_F(X11Story, AWindowTheAppClosesItselfIsNoRedDotClick) {
   EXPECT_TRUE(app.process().running());
 }
 
+// A tiling manager draws no close button: the window still has one, with no place, so its close by the keyboard
+// counts and the app's last window closed quits it.
+class X11TilingStory : public X11Story {
+ protected:
+  X11Session::Options sessionOptions() const override {
+    X11Session::Options options;
+    options.manager = "i3";
+    return options;
+  }
+};
+
+TEST_F(X11TilingStory, UnderI3TheLastWindowClosedByTheKeyboardQuitsTheApp) {
+  TestClient app(session(), {.windowClass = "Notes", .linger = true});
+  const xcb_window_t window = app.open(WindowKind::normal, "title=Draft");
+  // Sped up past the guard against closes just after attaching, which a close by the keyboard does not pass.
+  auto desktop = watch(app, {"live = true", "arm = *"}, 10);
+  EXPECT_FALSE(desktop->closeButton(window));
+  bool settled = false;
+  desktop->platform().mainQueue->asyncAfter(platform::Duration::seconds(6), [&] { settled = true; });
+  ASSERT_TRUE(desktop->runUntil([&] { return settled; }, 3s));
+  X11Truth truth(connection(), session().root());
+  truth.requestActivate(window);
+  ASSERT_TRUE(truth.waitUntil([&] { return truth.activeWindow() == window; }, 2s));
+  XTestInput(connection(), session().root()).pressKeys({"Alt_L", "Shift_L", "q"});
+  ASSERT_TRUE(app.waitForLine("closed " + hex(window))) << app.process().transcript();
+  ASSERT_TRUE(desktop->waitForLog("undetermined — close button has no frame", 3s)) << desktop->log();
+  ASSERT_TRUE(desktop->waitForLog("→ QUITTING Notes", 3s)) << desktop->log();
+  EXPECT_TRUE(desktop->runUntil([&] { return !app.process().running(); }, 3s)) << desktop->log();
+}
+
 }  // namespace
 }  // namespace dowsel::testing::x11

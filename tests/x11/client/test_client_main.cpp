@@ -31,6 +31,7 @@ struct Options {
   bool linger = false;
   bool ignoreSigterm = false;
   bool unsaved = false;
+  bool keep = false;
 };
 
 void say(const std::string& line) {
@@ -231,6 +232,7 @@ class Client {
     auto found = windows_.find(w);
     if (found == windows_.end()) return true;
     say("delete-request " + hex(w));
+    if (options_.keep) return true;
     if (options_.unsaved && !found->second.isRefusalDialog) {
       if (!found->second.refusalDialog || !windows_.count(found->second.refusalDialog)) {
         xcb_window_t dialog = create("dialog", "for=" + hex(w) + " title=Unsaved changes", false);
@@ -287,6 +289,8 @@ int main(int argc, char** argv) {
       options.ignoreSigterm = true;
     } else if (arg == "--unsaved") {
       options.unsaved = true;
+    } else if (arg == "--keep") {
+      options.keep = true;
     } else {
       return usage(("unknown option " + arg).c_str());
     }

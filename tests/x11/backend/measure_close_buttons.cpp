@@ -1,0 +1,241 @@
+// dowsel_measure_close_buttons: how well the backend's close button matches each window manager's, by pressing
+// every pixel at the title bar's right end (or every n-th) and seeing which presses make the manager ask the
+// window to close. Prints, per manager, where the real button is, where the backend puts it (grown by the
+// engine's 2-point margin, as the click path tests it), recall (real button pixels taken for the button) and
+// precision (the backend's pixels that really close).
+//
+//   dowsel_measure_close_buttons [--stride N] MANAGER...     (scripts/measure-close-buttons.sh runs it)
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/x11/desktop.h"
+#include "press_outcome.h"
+#include "test_client.h"
+#include "window_managers.h"
+#include "x11_session.h"
+#include "x11_truth.h"
+#include "xtest_input.h"
+
+namespace dowsel::testing::x11 {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Point;
+using platform::Rect;
+
+// A pixel relative to a window's visible frame: dx from its right edge (negative inside), dy from its top.
+using Offset = std::pair<int, int>;
+
+struct Measured {
+  std::set<Offset> real;     // presses that made the manager ask the window to close
+  std::set<Offset> dowsel;   // the backend's rectangle, grown by the engine's margin
+  std::set<Offset> pressed;  // every pixel looked at (outside the visible frame: not pressed, never the button)
+  int moved = 0;             // presses after which the window had to be put back
+};
+
+std::optional<Rect> visibleFrame(X11Truth& truth, xcb_window_t window) {
+  if (auto frame = truth.frameGeometry(window)) return frame;
+  return truth.frameWindowGeometry(window);
+}
+
+std::set<Offset> pixelsOf(const Rect& rect, const Rect& frame) {
+  std::set<Offset> pixels;
+  const double right = frame.origin.x + frame.size.width;
+  for (double y = rect.origin.y; y < rect.origin.y + rect.size.height; ++y) {
+    for (double x = rect.origin.x; x < rect.origin.x + rect.size.width; ++x) {
+      pixels.insert({static_cast<int>(x - right), static_cast<int>(y - frame.origin.y)});
+    }
+  }
+  return pixels;
+}
+
+const char* const changedStates[] = {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ",
+                                     "_NET_WM_STATE_SHADED",         "_NET_WM_STATE_HIDDEN",
+                                     "_NET_WM_STATE_FULLSCREEN",     "_NET_WM_STATE_STICKY"};
+
+bool changed(X11Truth& truth, xcb_window_t window) {
+  for (const std::string& state : truth.windowState(window)) {
+    for (const char* c : changedStates) {
+      if (state == c) return true;
+    }
+  }
+  return false;
+}
+
+// Out of every state a title bar's button puts a window in, then back to its place; false when it stays.
+bool restore(X11Truth& truth, xcb_window_t window, const Rect& client, const Rect& frame) {
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = window;
+  message.type = truth.atom("_NET_WM_STATE");
+  for (std::size_t i = 0; i + 1 < std::size(changedStates); i += 2) {
+    message.data.data32[0] = 0;  // remove
+    message.data.data32[1] = truth.atom(changedStates[i]);
+    message.data.data32[2] = truth.atom(changedStates[i + 1]);
+    message.data.data32[3] = 2;
+    xcb_send_event(truth.connection(), 0, truth.root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+  }
+  truth.requestActivate(window);  // back from minimized
+  truth.sync();
+  if (!truth.waitUntil([&] { return !changed(truth, window); }, 2s)) return false;
+  if (visibleFrame(truth, window) == frame) return true;
+  truth.requestMoveResize(window, client);
+  return truth.waitUntil([&] { return visibleFrame(truth, window) == frame; }, 2s);
+}
+
+// The backend's close button of the window, as the engine caches it.
+std::optional<Rect> backendButton(platform::x11::X11Desktop& desktop, X11Truth& truth, xcb_window_t window) {
+  std::optional<Rect> button;
+  truth.waitUntil(
+      [&] {
+        desktop.dispatch();
+        const auto* managed = desktop.mirror().find(window);
+        if (managed != nullptr) button = desktop.closeButtonOf(*managed);
+        return button.has_value();
+      },
+      2s);
+  if (!button) return std::nullopt;
+  return button->insetBy(-2, -2);
+}
+
+std::optional<Measured> measure(const std::string& manager, int stride) {
+  X11Session::Options options;
+  options.manager = manager;
+  X11Session::Unavailable unavailable;
+  std::unique_ptr<X11Session> session;
+  try {
+    session = X11Session::start(options, &unavailable);
+  } catch (const std::exception& e) {
+    unavailable.reason = e.what();
+  }
+  if (!session) {
+    std::printf("%-10s skipped: %s\n", manager.c_str(), unavailable.reason.c_str());
+    return std::nullopt;
+  }
+  TestClient app(*session, {.linger = true, .keep = true});
+  // Two windows alike, pressed in turn, so that no two presses in a row fall on one title bar (a double click).
+  const char* const places[] = {"x=100 y=150 w=400 h=250 title=Measured", "x=100 y=600 w=400 h=250 title=Measured"};
+  xcb_window_t windows[] = {app.open(WindowKind::normal, places[0]), app.open(WindowKind::normal, places[1])};
+  const xcb_window_t sentinel = app.open(WindowKind::normal, "x=800 y=150 w=200 h=120 title=Sentinel");
+  X11Truth truth(session->connection(), session->root());
+  XTestInput input(session->connection(), session->root());
+  for (const xcb_window_t w : {windows[0], windows[1], sentinel}) truth.watch(w);
+  Rect frames[2], clients[2];
+  for (int i = 0; i < 2; ++i) {
+    const auto placed = [&] { return visibleFrame(truth, windows[i]) && truth.clientGeometry(windows[i]); };
+    if (!truth.waitUntil(placed, 2s)) return std::nullopt;
+    frames[i] = *visibleFrame(truth, windows[i]);
+    clients[i] = *truth.clientGeometry(windows[i]);
+  }
+
+  session->useInThisProcess();
+  platform::x11::X11Desktop::Options desktopOptions;
+  desktopOptions.dataFolders = {};
+  std::string problem;
+  auto desktop = platform::x11::X11Desktop::open(std::move(desktopOptions), problem);
+  if (!desktop) {
+    std::printf("%-10s skipped: the backend did not open: %s\n", manager.c_str(), problem.c_str());
+    return std::nullopt;
+  }
+  Measured m;
+  if (const auto button = backendButton(*desktop, truth, windows[0])) m.dowsel = pixelsOf(*button, frames[0]);
+
+  const auto extents = truth.frameExtents(windows[0]);
+  const auto client = truth.clientGeometry(windows[0]);
+  const int top = client ? static_cast<int>(client->origin.y - frames[0].origin.y) : 30;
+  const int reach = extents ? 3 * top + extents->right + 8 : 3 * top + 8;
+  int pressedCount = 0;
+  for (int dy = -3; dy < top + 3; dy += stride) {
+    for (int dx = -reach; dx < 3; dx += stride) {
+      m.pressed.insert({dx, dy});
+      const Point at0{frames[0].origin.x + frames[0].size.width + dx, frames[0].origin.y + dy};
+      if (!frames[0].contains(at0)) continue;  // beside the window: no button of its
+      const int which = pressedCount++ % 2;
+      xcb_window_t window = windows[which];
+      const Point at{frames[which].origin.x + frames[which].size.width + dx, frames[which].origin.y + dy};
+      const auto closes = pressAsksToClose(input, truth, app, sentinel, window, at);
+      if (!closes) {
+        std::printf("%-10s stopped: the manager answered no close request at %+d,%+d\n", manager.c_str(), dx, dy);
+        return std::nullopt;
+      }
+      if (*closes) m.real.insert({dx, dy});
+      // The other buttons (maximize, minimize, shade) and the frame's edges change the window: put it back.
+      if (visibleFrame(truth, window) != frames[which] || changed(truth, window)) {
+        ++m.moved;
+        if (!restore(truth, window, clients[which], frames[which])) {
+          // Then a window like it in its place.
+          app.close(window);
+          windows[which] = app.open(WindowKind::normal, places[which]);
+          truth.watch(windows[which]);
+          if (!truth.waitUntil([&] { return visibleFrame(truth, windows[which]) == frames[which]; }, 2s)) {
+            std::printf("%-10s stopped: after the press at %+d,%+d no window stays in place\n", manager.c_str(), dx, dy);
+            return std::nullopt;
+          }
+        }
+      }
+    }
+  }
+  return m;
+}
+
+void report(const std::string& manager, const Measured& m) {
+  std::set<Offset> dowsel;
+  for (const Offset& p : m.dowsel) {
+    if (m.pressed.contains(p)) dowsel.insert(p);
+  }
+  std::size_t both = 0;
+  for (const Offset& p : m.real) both += dowsel.contains(p) ? 1 : 0;
+  const auto span = [](const std::set<Offset>& pixels) {
+    if (pixels.empty()) return std::string("none");
+    int x0 = 1 << 20, x1 = -(1 << 20), y0 = 1 << 20, y1 = -(1 << 20);
+    for (const auto& [x, y] : pixels) {
+      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "x %+d..%+d y %d..%d", x0, x1, y0, y1);
+    return std::string(text);
+  };
+  const double recall = m.real.empty() ? 0 : 100.0 * static_cast<double>(both) / static_cast<double>(m.real.size());
+  const double precision = dowsel.empty() ? 0 : 100.0 * static_cast<double>(both) / static_cast<double>(dowsel.size());
+  std::printf("%-10s real %-26s dowsel %-26s recall %5.1f %%  precision %5.1f %%  (%zu pressed, %d put back)\n",
+              manager.c_str(), span(m.real).c_str(), span(dowsel).c_str(), recall, precision, m.pressed.size(),
+              m.moved);
+}
+
+}  // namespace
+}  // namespace dowsel::testing::x11
+
+int main(int argc, char** argv) {
+  using namespace dowsel::testing::x11;
+  int stride = 1;
+  std::vector<std::string> managers;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--stride" && i + 1 < argc) {
+      stride = std::max(1, std::atoi(argv[++i]));
+    } else if (windowManagerNamed(arg) != nullptr) {
+      managers.push_back(arg);
+    } else {
+      std::fprintf(stderr, "dowsel_measure_close_buttons: no window manager called %s\n", arg.c_str());
+      return 2;
+    }
+  }
+  if (managers.empty()) {
+    for (const WindowManager& m : lightWindowManagers()) managers.emplace_back(m.name);
+  }
+  std::printf("pixels relative to the visible frame: x from its right edge, y from its top; every %d\n", stride);
+  for (const std::string& manager : managers) {
+    if (const auto measured = measure(manager, stride)) report(manager, *measured);
+  }
+  return 0;
+}

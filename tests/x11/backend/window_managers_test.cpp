@@ -1,0 +1,102 @@
+// Under each window manager Debian packages lightly, the backend's close button is the manager's own: a press on
+// the centre or on any corner of the rectangle the engine tests (the backend's button grown by its 2-point
+// margin) makes the manager ask the window to close, a press just beside it does not. Everything is derived from
+// the frame the manager made; a manager that is not installed or cannot start here skips, saying so.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "press_outcome.h"
+#include "real_desktop.h"
+#include "test_client.h"
+#include "window_managers.h"
+#include "x11_truth.h"
+#include "xtest_input.h"
+
+namespace dowsel::testing::x11 {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Point;
+using platform::Rect;
+
+class X11ManagerCloseButton : public X11Test, public ::testing::WithParamInterface<WindowManager> {
+ protected:
+  X11Session::Options sessionOptions() const override {
+    X11Session::Options options;
+    options.manager = std::string(GetParam().name);
+    return options;
+  }
+
+  // A window where the presses go, once the backend knows its close button: that button as the engine tests it.
+  std::pair<xcb_window_t, Rect> target(TestClient& app, RealDesktop& desktop) {
+    const xcb_window_t window = app.open(WindowKind::normal, "x=150 y=150 w=420 h=260 title=Target");
+    std::optional<Rect> button;
+    EXPECT_TRUE(desktop.runUntil(
+        [&] {
+          button = desktop.closeButton(window);
+          return button.has_value();
+        },
+        3s))
+        << GetParam().name << " showed no close button where the backend could find it";
+    return {window, button ? button->insetBy(-2, -2) : Rect{}};
+  }
+};
+
+struct Place {
+  const char* what;
+  double x, y;  // in the rectangle's width and height from its origin; the last pixel is 1 − 1 pixel
+  bool inside;
+};
+
+TEST_P(X11ManagerCloseButton, EveryCornerAndTheCentreCloseAndThePixelsBesideDoNot) {
+  TestClient app(session(), {.linger = true, .keep = true});
+  const xcb_window_t sentinel = app.open(WindowKind::normal, "x=800 y=650 w=200 h=120 title=Sentinel");
+  RealDesktop desktop(session());
+  X11Truth truth(connection(), session().root());
+  XTestInput input(connection(), session().root());
+  const Place places[] = {
+      {"centre", 0.5, 0.5, true},          {"top left", 0, 0, true},         {"top right", 1, 0, true},
+      {"bottom left", 0, 1, true},         {"bottom right", 1, 1, true},     {"left of it", -1, 0.5, false},
+      {"right of it", 2, 0.5, false},      {"above it", 0.5, -1, false},     {"below it", 0.5, 2, false},
+  };
+  for (const Place& place : places) {
+    // A window of its own for each press: one beside the button may have maximized or minimized the last.
+    const auto [window, button] = target(app, desktop);
+    if (HasFailure()) return;
+    const auto along = [](double start, double length, double fraction) {
+      if (fraction < 0) return start - 1;
+      if (fraction > 1) return start + length;
+      return fraction == 1 ? start + length - 1 : start + std::floor(length * fraction);
+    };
+    const Point at{along(button.origin.x, button.size.width, place.x),
+                   along(button.origin.y, button.size.height, place.y)};
+    const auto closes = pressAsksToClose(input, truth, app, sentinel, window, at);
+    ASSERT_TRUE(closes) << GetParam().name << " stopped answering";
+    EXPECT_EQ(*closes, place.inside) << GetParam().name << ", " << place.what << ": " << at.x << "," << at.y
+                                     << " of the button at " << button.origin.x << "," << button.origin.y << " "
+                                     << button.size.width << "x" << button.size.height;
+    app.close(window);
+  }
+}
+
+// Where a manager closes on a press with Shift held, the escape modifier can work; where it does not, the docs say
+// so and how to bind it. This holds them to what the managers do.
+TEST_P(X11ManagerCloseButton, APressWithShiftHeldClosesOnlyWhereTheManagerBindsIt) {
+  TestClient app(session(), {.linger = true, .keep = true});
+  const xcb_window_t sentinel = app.open(WindowKind::normal, "x=800 y=650 w=200 h=120 title=Sentinel");
+  RealDesktop desktop(session());
+  X11Truth truth(connection(), session().root());
+  XTestInput input(connection(), session().root());
+  const auto [window, button] = target(app, desktop);
+  if (HasFailure()) return;
+  const auto closes = pressAsksToClose(input, truth, app, sentinel, window, RealDesktop::centre(button), {Modifier::shift});
+  ASSERT_TRUE(closes);
+  EXPECT_EQ(*closes, GetParam().closesWithShift) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(, X11ManagerCloseButton, ::testing::ValuesIn(lightWindowManagers()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace dowsel::testing::x11

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <optional>
+#include <vector>
+
+#include "platform/geometry.h"
+#include "test_client.h"
+#include "x11_truth.h"
+#include "xtest_input.h"
+
+namespace dowsel::testing::x11 {
+
+// Whether a press at a point makes the window manager ask `window` to close, told without waiting a fixed time:
+// the manager answers a close request for `sentinel` (a window of the same client, opened with `keep` so that it
+// stays) only after it has handled what came before. The pointer arrives first and the manager is let see it (some
+// close only from a button lit by the pointer); after the press, two requests in turn, since a manager that froze
+// the pointer at the press (a synchronous grab) gets the release only once it lets go, maybe after the first.
+// None when the manager stops answering.
+//
+//   TestClient app(session(), {.linger = true, .keep = true});
+//   const auto closes = pressAsksToClose(input, truth, app, sentinel, window, RealDesktop::centre(button));
+std::optional<bool> pressAsksToClose(XTestInput& input, X11Truth& truth, TestClient& app, xcb_window_t sentinel,
+                                     xcb_window_t window, platform::Point at, const std::vector<Modifier>& held = {});
+
+}  // namespace dowsel::testing::x11
