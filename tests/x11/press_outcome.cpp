@@ -23,15 +23,21 @@ std::optional<bool> answered(X11Truth& truth, TestClient& app, xcb_window_t sent
 
 std::optional<bool> pressAsksToClose(XTestInput& input, X11Truth& truth, TestClient& app, xcb_window_t sentinel,
                                      xcb_window_t window, platform::Point at, const std::vector<Modifier>& held) {
+  // As a mouse arrives: from a pixel beside, so that the manager sees a motion inside what it draws.
+  input.movePointer({at.x - 1, at.y});
   input.movePointer(at);
-  const auto before = answered(truth, app, sentinel, window);
-  if (!before) return std::nullopt;
-  input.click(at, held);
-  bool closes = *before;
-  for (int round = 0; round < 2; ++round) {
+  std::optional<bool> closes = answered(truth, app, sentinel, window);
+  // As a hand presses: the manager has taken the press before the release comes (some act on a release only in a
+  // later turn of their loop than the press's).
+  if (closes) {
+    input.pressButton(at, held);
+    const auto pressed = answered(truth, app, sentinel, window);
+    closes = pressed ? std::optional(*closes || *pressed) : std::nullopt;
+  }
+  if (closes) input.releaseButton(held);
+  for (int round = 0; round < 2 && closes; ++round) {
     const auto answer = answered(truth, app, sentinel, window);
-    if (!answer) return std::nullopt;
-    closes = closes || *answer;
+    closes = answer ? std::optional(*closes || *answer) : std::nullopt;
   }
   return closes;
 }

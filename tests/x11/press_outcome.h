@@ -14,9 +14,10 @@ namespace dowsel::testing::x11 {
 
 // Whether a press at a point makes the window manager ask `window` to close, told without waiting a fixed time:
 // the manager answers a close request for `sentinel` (a window of the same client, opened with `keep` so that it
-// stays) only after it has handled what came before. The pointer arrives first and the manager is let see it (some
-// close only from a button lit by the pointer); after the press, two requests in turn, since a manager that froze
-// the pointer at the press (a synchronous grab) gets the release only once it lets go, maybe after the first.
+// stays) only after it has handled what came before. The pointer arrives, the button goes down, the button comes
+// up, each once the manager has handled the step before (some close only from a button lit by the pointer, some
+// only on a release that comes in a later turn of their loop than the press); after the release, two requests in
+// turn, since a manager that froze the pointer (a synchronous grab) gets the release only once it lets go.
 // None when the manager stops answering.
 //
 //   TestClient app(session(), {.linger = true, .keep = true});

@@ -44,7 +44,7 @@ std::optional<Rect> drawnButton(const FrameExtents& e, const FrameStyle& style, 
   const double titleTop = strip.origin.y + e.left;
   const double titleHeight = static_cast<double>(e.top) - style.bordersInTop * static_cast<double>(e.left);
   const double height = titleHeight - style.topInset - style.bottomInset;
-  const double width = style.width > 0 ? style.width : height;
+  const double width = height + style.extraWidth;
   if (titleHeight < 4 || height < 1 || strip.size.width < width + style.endInset) return std::nullopt;
   const double x = style.closeSide == FrameStyle::Side::right
                        ? strip.origin.x + strip.size.width - style.endInset - width
@@ -64,16 +64,16 @@ FrameStyle frameStyleFor(const std::string& windowManagerName) {
   static const Known known[] = {
       {"Metacity (Marco)", {.endInset = 2, .topInset = 0, .bottomInset = 3}},
       {"Metacity", {.endInset = 4, .topInset = 4, .bottomInset = 5}},
-      {"Mutter", {FrameStyle::Side::right, 0, 0, 0, 0, 1}},
-      {"awesome", {FrameStyle::Side::right, 0, 0, 0, 0, 1}},
-      {"JWM", {FrameStyle::Side::right, 0, 0, 0, 0, 1}},
+      {"Mutter", {.endInset = 4, .topInset = 4, .bottomInset = 5}},
+      {"awesome", {}},
+      {"JWM", {.extraWidth = 1}},
       {"i3", {.drawsButtons = false}},
   };
   for (const Known& k : known) {
     if (windowManagerName.starts_with(k.name)) return k.style;
   }
   // Any other: a square as tall as the title bar at its right end.
-  return FrameStyle{FrameStyle::Side::right, 0, 0, 0, 0, 2};
+  return FrameStyle{.bordersInTop = 2};
 }
 
 std::optional<Rect> closeButtonRect(const ManagedWindow& window, const FrameStyle& style) {

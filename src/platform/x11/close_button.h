@@ -18,7 +18,7 @@ struct FrameStyle {
   double endInset = 0;
   double topInset = 0;
   double bottomInset = 0;
-  double width = 0;  // 0: as wide as it is high
+  double extraWidth = 0;  // beyond its height
   // The title bar's height: the top extent less this many side borders (the line under the title bar is as thick
   // as a side border under some managers, absent under others).
   int bordersInTop = 1;

@@ -4,7 +4,7 @@
 // engine's 2-point margin, as the click path tests it), recall (real button pixels taken for the button) and
 // precision (the backend's pixels that really close).
 //
-//   dowsel_measure_close_buttons [--stride N] MANAGER...     (scripts/measure-close-buttons.sh runs it)
+//   dowsel_measure_close_buttons [--stride N] [--verbose] MANAGER...  (scripts/measure-close-buttons.sh runs it)
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -37,6 +37,7 @@ struct Measured {
   std::set<Offset> dowsel;   // the backend's rectangle, grown by the engine's margin
   std::set<Offset> pressed;  // every pixel looked at (outside the visible frame: not pressed, never the button)
   int moved = 0;             // presses after which the window had to be put back
+  std::string frame;         // the frame's extents, and the name the manager gives itself
 };
 
 std::optional<Rect> visibleFrame(X11Truth& truth, xcb_window_t window) {
@@ -107,7 +108,7 @@ std::optional<Rect> backendButton(platform::x11::X11Desktop& desktop, X11Truth& 
   return button->insetBy(-2, -2);
 }
 
-std::optional<Measured> measure(const std::string& manager, int stride) {
+std::optional<Measured> measure(const std::string& manager, int stride, bool verbose) {
   X11Session::Options options;
   options.manager = manager;
   X11Session::Unavailable unavailable;
@@ -128,6 +129,10 @@ std::optional<Measured> measure(const std::string& manager, int stride) {
   const xcb_window_t sentinel = app.open(WindowKind::normal, "x=800 y=150 w=200 h=120 title=Sentinel");
   X11Truth truth(session->connection(), session->root());
   XTestInput input(session->connection(), session->root());
+  // A manager whose title bar answers presses only a moment after it is drawn gets that moment.
+  const auto settle = [&] {
+    if (!windowManagerNamed(manager)->titleBarLate.empty()) truth.waitUntil([] { return false; }, 300ms);
+  };
   for (const xcb_window_t w : {windows[0], windows[1], sentinel}) truth.watch(w);
   Rect frames[2], clients[2];
   for (int i = 0; i < 2; ++i) {
@@ -136,6 +141,7 @@ std::optional<Measured> measure(const std::string& manager, int stride) {
     frames[i] = *visibleFrame(truth, windows[i]);
     clients[i] = *truth.clientGeometry(windows[i]);
   }
+  settle();
 
   session->useInThisProcess();
   platform::x11::X11Desktop::Options desktopOptions;
@@ -150,6 +156,11 @@ std::optional<Measured> measure(const std::string& manager, int stride) {
   if (const auto button = backendButton(*desktop, truth, windows[0])) m.dowsel = pixelsOf(*button, frames[0]);
 
   const auto extents = truth.frameExtents(windows[0]);
+  m.frame = "\"" + truth.wmName(session->windowManagerCheckWindow()).value_or("") + "\"";
+  if (extents) {
+    m.frame += ", extents " + std::to_string(extents->left) + "," + std::to_string(extents->right) + "," +
+              std::to_string(extents->top) + "," + std::to_string(extents->bottom);
+  }
   const auto client = truth.clientGeometry(windows[0]);
   const int top = client ? static_cast<int>(client->origin.y - frames[0].origin.y) : 30;
   const int reach = extents ? 3 * top + extents->right + 8 : 3 * top + 8;
@@ -168,6 +179,7 @@ std::optional<Measured> measure(const std::string& manager, int stride) {
         return std::nullopt;
       }
       if (*closes) m.real.insert({dx, dy});
+      if (verbose) std::printf("%-10s %+d,%+d %s\n", manager.c_str(), dx, dy, *closes ? "closes" : "-");
       // The other buttons (maximize, minimize, shade) and the frame's edges change the window: put it back.
       if (visibleFrame(truth, window) != frames[which] || changed(truth, window)) {
         ++m.moved;
@@ -176,7 +188,9 @@ std::optional<Measured> measure(const std::string& manager, int stride) {
           app.close(window);
           windows[which] = app.open(WindowKind::normal, places[which]);
           truth.watch(windows[which]);
-          if (!truth.waitUntil([&] { return visibleFrame(truth, windows[which]) == frames[which]; }, 2s)) {
+          const bool placed = truth.waitUntil([&] { return visibleFrame(truth, windows[which]) == frames[which]; }, 2s);
+          settle();
+          if (!placed) {
             std::printf("%-10s stopped: after the press at %+d,%+d no window stays in place\n", manager.c_str(), dx, dy);
             return std::nullopt;
           }
@@ -206,9 +220,9 @@ void report(const std::string& manager, const Measured& m) {
   };
   const double recall = m.real.empty() ? 0 : 100.0 * static_cast<double>(both) / static_cast<double>(m.real.size());
   const double precision = dowsel.empty() ? 0 : 100.0 * static_cast<double>(both) / static_cast<double>(dowsel.size());
-  std::printf("%-10s real %-26s dowsel %-26s recall %5.1f %%  precision %5.1f %%  (%zu pressed, %d put back)\n",
-              manager.c_str(), span(m.real).c_str(), span(dowsel).c_str(), recall, precision, m.pressed.size(),
-              m.moved);
+  std::printf("%-10s real %-26s dowsel %-26s recall %5.1f %%  precision %5.1f %%  (%s; %zu pressed, %d put back)\n",
+              manager.c_str(), span(m.real).c_str(), span(dowsel).c_str(), recall, precision, m.frame.c_str(),
+              m.pressed.size(), m.moved);
 }
 
 }  // namespace
@@ -217,11 +231,14 @@ void report(const std::string& manager, const Measured& m) {
 int main(int argc, char** argv) {
   using namespace dowsel::testing::x11;
   int stride = 1;
+  bool verbose = false;
   std::vector<std::string> managers;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--stride" && i + 1 < argc) {
+    if (arg == "--verbose") {
+      verbose = true;
+    } else if (arg == "--stride" && i + 1 < argc) {
       stride = std::max(1, std::atoi(argv[++i]));
     } else if (windowManagerNamed(arg) != nullptr) {
       managers.push_back(arg);
@@ -235,7 +252,7 @@ int main(int argc, char** argv) {
   }
   std::printf("pixels relative to the visible frame: x from its right edge, y from its top; every %d\n", stride);
   for (const std::string& manager : managers) {
-    if (const auto measured = measure(manager, stride)) report(manager, *measured);
+    if (const auto measured = measure(manager, stride, verbose)) report(manager, *measured);
   }
   return 0;
 }

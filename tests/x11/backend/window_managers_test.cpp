@@ -30,12 +30,15 @@ class X11ManagerCloseButton : public X11Test, public ::testing::WithParamInterfa
 
   // A window where the presses go, once the backend knows its close button: that button as the engine tests it.
   std::pair<xcb_window_t, Rect> target(TestClient& app, RealDesktop& desktop) {
-    const xcb_window_t window = app.open(WindowKind::normal, "x=150 y=150 w=420 h=260 title=Target");
+    const xcb_window_t window = app.open(WindowKind::normal, "x=150 y=180 w=420 h=260 title=Target");
+    // Once the backend's frame is the one the manager made, as the server has it.
+    X11Truth truth(connection(), session().root());
     std::optional<Rect> button;
     EXPECT_TRUE(desktop.runUntil(
         [&] {
+          const auto* managed = desktop.x11().mirror().find(window);
           button = desktop.closeButton(window);
-          return button.has_value();
+          return button && managed->visibleFrame() == truth.frameGeometry(window);
         },
         3s))
         << GetParam().name << " showed no close button where the backend could find it";
@@ -50,6 +53,7 @@ struct Place {
 };
 
 TEST_P(X11ManagerCloseButton, EveryCornerAndTheCentreCloseAndThePixelsBesideDoNot) {
+  if (!GetParam().titleBarLate.empty()) GTEST_SKIP() << GetParam().name << ": " << GetParam().titleBarLate;
   TestClient app(session(), {.linger = true, .keep = true});
   const xcb_window_t sentinel = app.open(WindowKind::normal, "x=800 y=650 w=200 h=120 title=Sentinel");
   RealDesktop desktop(session());
