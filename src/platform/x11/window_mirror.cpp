@@ -435,20 +435,22 @@ void WindowMirror::readPlacements(const std::vector<WindowId>& windows, MirrorCh
   }
   connection_.counted(windows.size() * 2);
   std::vector<WindowId> placed;
+  std::map<WindowId, std::pair<Rect, std::vector<TitleWindow>>> before;
   for (std::size_t i = 0; i < windows.size(); ++i) {
     const Owned<xcb_translate_coordinates_reply_t> origin{xcb_translate_coordinates_reply(c, origins[i], nullptr)};
     const Owned<xcb_get_geometry_reply_t> size{xcb_get_geometry_reply(c, sizes[i], nullptr)};
     const auto window = windows_.find(windows[i]);
     if (window == windows_.end() || origin.reply == nullptr || size.reply == nullptr) continue;
+    before[windows[i]] = {window->second.clientRect, window->second.titleWindows};
     window->second.clientRect = Rect{{static_cast<double>(origin.reply->dst_x), static_cast<double>(origin.reply->dst_y)},
                                      {static_cast<double>(size.reply->width), static_cast<double>(size.reply->height)}};
     placed.push_back(windows[i]);
   }
-  std::map<WindowId, std::vector<TitleWindow>> before;
-  for (const WindowId w : placed) before[w] = windows_[w].titleWindows;
   readTitleWindows(placed);
+  // The client placed anew in its frame, or the buttons changed: where the close button is changed with them.
   for (const WindowId w : placed) {
-    if (windows_[w].titleWindows != before[w]) changes.changed.push_back({w, Change::closeButton});
+    const ManagedWindow& window = windows_[w];
+    if (std::pair(window.clientRect, window.titleWindows) != before[w]) changes.changed.push_back({w, Change::closeButton});
   }
 }
 
