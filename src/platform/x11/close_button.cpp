@@ -19,22 +19,17 @@ Rect answered(const Rect& button) {
 }
 
 // The close button among the manager's own windows in the title bar: the one it names so, else the outermost
-// one at the close button's end, when it sits right there.
-std::optional<Rect> buttonWindow(const ManagedWindow& window, const FrameStyle& style, const Rect& strip) {
+// one at the right end, when it sits right there.
+std::optional<Rect> buttonWindow(const ManagedWindow& window, const Rect& strip) {
   const Point client = window.clientRect.origin;
   std::optional<Rect> outermost;
   for (const TitleWindow& title : window.titleWindows) {
     const Rect rect{{client.x + title.rect.origin.x, client.y + title.rect.origin.y}, title.rect.size};
     if (title.name == "Close") return rect;
-    const bool further = !outermost || (style.closeSide == FrameStyle::Side::right
-                                            ? rect.origin.x + rect.size.width > outermost->origin.x + outermost->size.width
-                                            : rect.origin.x < outermost->origin.x);
-    if (further) outermost = rect;
+    if (!outermost || rect.origin.x + rect.size.width > outermost->origin.x + outermost->size.width) outermost = rect;
   }
   if (!outermost) return std::nullopt;
-  const double fromEnd = style.closeSide == FrameStyle::Side::right
-                             ? strip.origin.x + strip.size.width - (outermost->origin.x + outermost->size.width)
-                             : outermost->origin.x - strip.origin.x;
+  const double fromEnd = strip.origin.x + strip.size.width - (outermost->origin.x + outermost->size.width);
   if (fromEnd > strip.size.height) return std::nullopt;
   return outermost;
 }
@@ -46,10 +41,7 @@ std::optional<Rect> drawnButton(const FrameExtents& e, const FrameStyle& style, 
   const double height = titleHeight - style.topInset - style.bottomInset;
   const double width = height + style.extraWidth;
   if (titleHeight < 4 || height < 1 || strip.size.width < width + style.endInset) return std::nullopt;
-  const double x = style.closeSide == FrameStyle::Side::right
-                       ? strip.origin.x + strip.size.width - style.endInset - width
-                       : strip.origin.x + style.endInset;
-  return Rect{{x, titleTop + style.topInset}, {width, height}};
+  return Rect{{strip.origin.x + strip.size.width - style.endInset - width, titleTop + style.topInset}, {width, height}};
 }
 
 }  // namespace
@@ -65,6 +57,7 @@ FrameStyle frameStyleFor(const std::string& windowManagerName) {
       {"Metacity (Marco)", {.endInset = 2, .topInset = 0, .bottomInset = 3}},
       {"Metacity", {.endInset = 4, .topInset = 4, .bottomInset = 5}},
       {"Mutter", {.endInset = 4, .topInset = 4, .bottomInset = 5}},
+      {"KWin", {.endInset = 6, .topInset = 6, .bottomInset = 7}},
       {"awesome", {}},
       {"JWM", {.extraWidth = 1}},
       {"i3", {.drawsButtons = false}},
@@ -84,7 +77,7 @@ std::optional<Rect> closeButtonRect(const ManagedWindow& window, const FrameStyl
   const Rect strip{{visible.origin.x + e->left, visible.origin.y},
                    {visible.size.width - e->left - e->right, static_cast<double>(e->top)}};
   if (strip.size.width < strip.size.height) return std::nullopt;
-  if (const std::optional<Rect> own = buttonWindow(window, style, strip)) return answered(*own);
+  if (const std::optional<Rect> own = buttonWindow(window, strip)) return answered(*own);
   if (!style.drawsButtons) return std::nullopt;
   if (const std::optional<Rect> drawn = drawnButton(*e, style, strip)) return answered(*drawn);
   return std::nullopt;

@@ -8,10 +8,9 @@
 
 namespace dowsel::platform::x11 {
 
-// How a window manager lays out its title bars, told by the name it gives its check window.
+// How a window manager lays out its title bars, told by the name it gives its check window. Every style has the
+// close button at the title bar's right end, the managers' default; a left-hand layout a user sets is not read.
 struct FrameStyle {
-  enum class Side { right, left };
-  Side closeSide = Side::right;  // the end of the title bar the close button sits at
   // The close button where the manager draws it rather than making it a window: measured in the title bar (below
   // the frame's top border, inside its side borders), in pixels from the title bar's end, top and bottom, so that
   // it follows the title bar's height as the font sets it.
