@@ -14,9 +14,8 @@ const std::vector<WindowManager> light = {
     {"fluxbox", {"fluxbox"}, false, true},
     {"icewm", {"icewm"}, false, false},
     {"awesome", {"awesome"}, false, false,
-     "awesome 4.3 frames a window that asks for a place where it asks, yet takes presses on its title bar as if "
-     "the client were there until its next turn, some tens of milliseconds later; scripts/measure-close-buttons.sh "
-     "measures its button"},
+     "awesome 4.3 frames a window that asks for a place where it asks, yet for a while takes presses on its title "
+     "bar as if the client were there, and no event tells when that ends"},
     {"jwm", {"jwm"}, false, false},
 };
 

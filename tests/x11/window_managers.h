@@ -15,8 +15,8 @@ struct WindowManager {
   bool needsSessionBus = false;
   // It closes a window on a press of its close button with Shift held.
   bool closesWithShift = true;
-  // Why its title bar answers presses only a moment after it is drawn, which no event tells (the measuring tool
-  // waits that moment out; the tests cannot): empty for the managers whose title bar answers at once.
+  // Why its title bar answers presses where it is drawn only some while after it is drawn, which no event tells
+  // (the measuring tool waits a moment; the tests cannot): empty for the managers whose title bar answers at once.
   std::string_view titleBarLate = {};
   // A configuration of the session's own, written to a file whose path replaces "{config}" in argv; empty: the
   // manager's installed one.

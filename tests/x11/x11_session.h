@@ -16,14 +16,15 @@ namespace dowsel::testing::x11 {
 // An X session of a test's own: an Xvfb on a display number free here (no lock file, no socket file and no
 // abstract socket of that number, since every xcb client tries the abstract one first and a server of another
 // mount namespace may hold it) that it checks it holds once started (-displayfd says when), accepting only
-// clients holding the session's cookie, openbox managing it, and a temporary folder holding the session's HOME,
-// XDG_RUNTIME_DIR, XDG_CONFIG_HOME, XDG_CACHE_HOME and XDG_DATA_HOME. Nothing here reads or changes the
-// DISPLAY of the user who runs the tests. Teardown signals only the pids it started, and waits for them.
+// clients holding the session's cookie, openbox (or another window manager of window_managers.h) managing it,
+// and a temporary folder holding the session's HOME, XDG_RUNTIME_DIR, XDG_CONFIG_HOME, XDG_CACHE_HOME and
+// XDG_DATA_HOME. Nothing here reads or changes the DISPLAY of the user who runs the tests. Teardown signals only the pids it started, and waits for them.
 //
 //   X11Session::Options options;
 //   options.rcXml = X11Session::closeWithModifiersRcXml();   // or leave empty for openbox's defaults
+//   options.manager = "xfwm4";                                 // or any other of window_managers.h
 //   X11Session::Unavailable unavailable;
-//   auto session = X11Session::start(options, &unavailable);  // nullptr, and why, when no X server is installed
+//   auto session = X11Session::start(options, &unavailable);  // nullptr, and why, when it cannot start here
 //   auto xterm = session->launch({"xterm"});                   // DISPLAY, HOME, XDG_*, XAUTHORITY set
 //
 // Tests use the X11Test fixture below rather than this directly. The pieces beside it: TestClient (our own

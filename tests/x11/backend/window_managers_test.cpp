@@ -87,6 +87,7 @@ TEST_P(X11ManagerCloseButton, EveryCornerAndTheCentreCloseAndThePixelsBesideDoNo
 // Where a manager closes on a press with Shift held, the escape modifier can work; where it does not, the docs say
 // so and how to bind it. This holds them to what the managers do.
 TEST_P(X11ManagerCloseButton, APressWithShiftHeldClosesOnlyWhereTheManagerBindsIt) {
+  if (!GetParam().titleBarLate.empty()) GTEST_SKIP() << GetParam().name << ": " << GetParam().titleBarLate;
   TestClient app(session(), {.linger = true, .keep = true});
   const xcb_window_t sentinel = app.open(WindowKind::normal, "x=800 y=650 w=200 h=120 title=Sentinel");
   RealDesktop desktop(session());
