@@ -36,7 +36,7 @@ struct Measured {
   std::set<Offset> real;     // presses that made the manager ask the window to close
   std::set<Offset> dowsel;   // the backend's rectangle, grown by the engine's margin
   std::set<Offset> pressed;  // every pixel looked at (outside the visible frame: not pressed, never the button)
-  int moved = 0;             // presses after which the window had to be put back
+  int moved = 0;             // presses after which the window had to be replaced
   std::string frame;         // the frame's extents, and the name the manager gives itself
 };
 
@@ -67,30 +67,6 @@ bool changed(X11Truth& truth, xcb_window_t window) {
     }
   }
   return false;
-}
-
-// Out of every state a title bar's button puts a window in, then back to its place; false when it stays.
-bool restore(X11Truth& truth, xcb_window_t window, const Rect& client, const Rect& frame) {
-  xcb_client_message_event_t message{};
-  message.response_type = XCB_CLIENT_MESSAGE;
-  message.format = 32;
-  message.window = window;
-  message.type = truth.atom("_NET_WM_STATE");
-  for (std::size_t i = 0; i + 1 < std::size(changedStates); i += 2) {
-    message.data.data32[0] = 0;  // remove
-    message.data.data32[1] = truth.atom(changedStates[i]);
-    message.data.data32[2] = truth.atom(changedStates[i + 1]);
-    message.data.data32[3] = 2;
-    xcb_send_event(truth.connection(), 0, truth.root(),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&message));
-  }
-  truth.requestActivate(window);  // back from minimized
-  truth.sync();
-  if (!truth.waitUntil([&] { return !changed(truth, window); }, 2s)) return false;
-  if (visibleFrame(truth, window) == frame) return true;
-  truth.requestMoveResize(window, client);
-  return truth.waitUntil([&] { return visibleFrame(truth, window) == frame; }, 2s);
 }
 
 // The backend's close button of the window, as the engine caches it.
@@ -134,12 +110,10 @@ std::optional<Measured> measure(const std::string& manager, int stride, bool ver
     if (!windowManagerNamed(manager)->titleBarLate.empty()) truth.waitUntil([] { return false; }, 300ms);
   };
   for (const xcb_window_t w : {windows[0], windows[1], sentinel}) truth.watch(w);
-  Rect frames[2], clients[2];
+  Rect frames[2];
   for (int i = 0; i < 2; ++i) {
-    const auto placed = [&] { return visibleFrame(truth, windows[i]) && truth.clientGeometry(windows[i]); };
-    if (!truth.waitUntil(placed, 2s)) return std::nullopt;
+    if (!truth.waitUntil([&] { return visibleFrame(truth, windows[i]).has_value(); }, 2s)) return std::nullopt;
     frames[i] = *visibleFrame(truth, windows[i]);
-    clients[i] = *truth.clientGeometry(windows[i]);
   }
   settle();
 
@@ -171,7 +145,7 @@ std::optional<Measured> measure(const std::string& manager, int stride, bool ver
       const Point at0{frames[0].origin.x + frames[0].size.width + dx, frames[0].origin.y + dy};
       if (!frames[0].contains(at0)) continue;  // beside the window: no button of its
       const int which = pressedCount++ % 2;
-      xcb_window_t window = windows[which];
+      const xcb_window_t window = windows[which];
       const Point at{frames[which].origin.x + frames[which].size.width + dx, frames[which].origin.y + dy};
       const auto closes = pressAsksToClose(input, truth, app, sentinel, window, at);
       if (!closes) {
@@ -180,20 +154,19 @@ std::optional<Measured> measure(const std::string& manager, int stride, bool ver
       }
       if (*closes) m.real.insert({dx, dy});
       if (verbose) std::printf("%-10s %+d,%+d %s\n", manager.c_str(), dx, dy, *closes ? "closes" : "-");
-      // The other buttons (maximize, minimize, shade) and the frame's edges change the window: put it back.
+      // The other buttons (maximize, minimize, shade) and the frame's edges change the window, and a window put
+      // back may not answer as before: a window like it takes its place.
       if (visibleFrame(truth, window) != frames[which] || changed(truth, window)) {
         ++m.moved;
-        if (!restore(truth, window, clients[which], frames[which])) {
-          // Then a window like it in its place.
-          app.close(window);
-          windows[which] = app.open(WindowKind::normal, places[which]);
-          truth.watch(windows[which]);
-          const bool placed = truth.waitUntil([&] { return visibleFrame(truth, windows[which]) == frames[which]; }, 2s);
-          settle();
-          if (!placed) {
-            std::printf("%-10s stopped: after the press at %+d,%+d no window stays in place\n", manager.c_str(), dx, dy);
-            return std::nullopt;
-          }
+        if (verbose) std::printf("%-10s %+d,%+d changed the window\n", manager.c_str(), dx, dy);
+        app.close(window);
+        windows[which] = app.open(WindowKind::normal, places[which]);
+        truth.watch(windows[which]);
+        const bool placed = truth.waitUntil([&] { return visibleFrame(truth, windows[which]) == frames[which]; }, 2s);
+        settle();
+        if (!placed) {
+          std::printf("%-10s stopped: after the press at %+d,%+d no window stays in place\n", manager.c_str(), dx, dy);
+          return std::nullopt;
         }
       }
     }
@@ -220,7 +193,7 @@ void report(const std::string& manager, const Measured& m) {
   };
   const double recall = m.real.empty() ? 0 : 100.0 * static_cast<double>(both) / static_cast<double>(m.real.size());
   const double precision = dowsel.empty() ? 0 : 100.0 * static_cast<double>(both) / static_cast<double>(dowsel.size());
-  std::printf("%-10s real %-26s dowsel %-26s recall %5.1f %%  precision %5.1f %%  (%s; %zu pressed, %d put back)\n",
+  std::printf("%-10s real %-26s dowsel %-26s recall %5.1f %%  precision %5.1f %%  (%s; %zu pressed, %d replaced)\n",
               manager.c_str(), span(m.real).c_str(), span(dowsel).c_str(), recall, precision, m.frame.c_str(),
               m.pressed.size(), m.moved);
 }
