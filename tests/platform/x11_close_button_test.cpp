@@ -62,6 +62,30 @@ TEST(X11CloseButton, ButtonWindowsAwayFromTheEndAreNotTakenForIt) {
   EXPECT_EQ(tested(w, frameStyleFor("Unknown")), (Rect{{482, 101}, {18, 18}}));
 }
 
+TEST(X11CloseButton, TheLayoutSaysWhichEndAndHowManyButtonsLieBeyondIt) {
+  ManagedWindow w = framed();
+  const Rect icon{{102, 102}, {16, 16}}, close{{121, 103}, {12, 12}}, iconify{{468, 103}, {12, 12}},
+      maximize{{484, 103}, {12, 12}};
+  for (const Rect& r : {icon, close, iconify, maximize}) w.titleWindows.push_back(button(w, r));
+  const struct {
+    const char* layout;
+    FrameStyle::Side side;
+    int beyond;
+    std::optional<Rect> expected;
+  } cases[] = {
+      {"NCLIM", FrameStyle::Side::left, 1, close},
+      {"CNLIM: the outermost at the left", FrameStyle::Side::left, 0, icon},
+      {"NLIMC: the outermost at the right", FrameStyle::Side::right, 0, maximize},
+      {"NLIM", FrameStyle::Side::absent, 0, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    FrameStyle style;
+    style.closeSide = c.side;
+    style.buttonsBeyondClose = c.beyond;
+    EXPECT_EQ(tested(w, style), c.expected) << c.layout;
+  }
+}
+
 // metacity's frame window reaches beyond what it draws: the button is measured from the client and the extents.
 TEST(X11CloseButton, ADrawnButtonIsMeasuredFromTheVisibleFrameNotTheFrameWindow) {
   ManagedWindow w;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 namespace dowsel::platform::x11 {
 namespace {
@@ -18,20 +19,26 @@ Rect answered(const Rect& button) {
   return button.insetBy(dx, dy);
 }
 
-// The close button among the manager's own windows in the title bar: the one it names so, else the outermost
-// one at the right end, when it sits right there.
-std::optional<Rect> buttonWindow(const ManagedWindow& window, const Rect& strip) {
+// The close button among the manager's own windows in the title bar: the one it names so, else the one the layout
+// puts there, counted from the close button's end, when it sits near it.
+std::optional<Rect> buttonWindow(const ManagedWindow& window, const FrameStyle& style, const Rect& strip) {
+  const bool right = style.closeSide == FrameStyle::Side::right;
   const Point client = window.clientRect.origin;
-  std::optional<Rect> outermost;
+  std::vector<Rect> buttons;
   for (const TitleWindow& title : window.titleWindows) {
     const Rect rect{{client.x + title.rect.origin.x, client.y + title.rect.origin.y}, title.rect.size};
     if (title.name == "Close") return rect;
-    if (!outermost || rect.origin.x + rect.size.width > outermost->origin.x + outermost->size.width) outermost = rect;
+    buttons.push_back(rect);
   }
-  if (!outermost) return std::nullopt;
-  const double fromEnd = strip.origin.x + strip.size.width - (outermost->origin.x + outermost->size.width);
-  if (fromEnd > strip.size.height) return std::nullopt;
-  return outermost;
+  const auto fromEnd = [&](const Rect& r) {
+    return right ? strip.origin.x + strip.size.width - (r.origin.x + r.size.width) : r.origin.x - strip.origin.x;
+  };
+  std::sort(buttons.begin(), buttons.end(), [&](const Rect& a, const Rect& b) { return fromEnd(a) < fromEnd(b); });
+  const auto index = static_cast<std::size_t>(style.buttonsBeyondClose);
+  if (index >= buttons.size()) return std::nullopt;
+  // Each button beyond it, and the gaps between, at most a title bar's height.
+  if (fromEnd(buttons[index]) > strip.size.height * static_cast<double>(index + 1)) return std::nullopt;
+  return buttons[index];
 }
 
 // Where the manager draws it: the style's measures in the title bar.
@@ -41,7 +48,10 @@ std::optional<Rect> drawnButton(const FrameExtents& e, const FrameStyle& style, 
   const double height = titleHeight - style.topInset - style.bottomInset;
   const double width = height + style.extraWidth;
   if (titleHeight < 4 || height < 1 || strip.size.width < width + style.endInset) return std::nullopt;
-  return Rect{{strip.origin.x + strip.size.width - style.endInset - width, titleTop + style.topInset}, {width, height}};
+  const double x = style.closeSide == FrameStyle::Side::right
+                       ? strip.origin.x + strip.size.width - style.endInset - width
+                       : strip.origin.x + style.endInset;
+  return Rect{{x, titleTop + style.topInset}, {width, height}};
 }
 
 }  // namespace
@@ -70,14 +80,14 @@ FrameStyle frameStyleFor(const std::string& windowManagerName) {
 }
 
 std::optional<Rect> closeButtonRect(const ManagedWindow& window, const FrameStyle& style) {
-  if (window.undecorated) return std::nullopt;
+  if (window.undecorated || style.closeSide == FrameStyle::Side::absent) return std::nullopt;
   const std::optional<FrameExtents> e = window.frameEdges();
   if (!e || e->top < 4) return std::nullopt;
   const Rect visible = window.visibleFrame();
   const Rect strip{{visible.origin.x + e->left, visible.origin.y},
                    {visible.size.width - e->left - e->right, static_cast<double>(e->top)}};
   if (strip.size.width < strip.size.height) return std::nullopt;
-  if (const std::optional<Rect> own = buttonWindow(window, strip)) return answered(*own);
+  if (const std::optional<Rect> own = buttonWindow(window, style, strip)) return answered(*own);
   if (!style.drawsButtons) return std::nullopt;
   if (const std::optional<Rect> drawn = drawnButton(*e, style, strip)) return answered(*drawn);
   return std::nullopt;

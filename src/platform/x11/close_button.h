@@ -8,9 +8,13 @@
 
 namespace dowsel::platform::x11 {
 
-// How a window manager lays out its title bars, told by the name it gives its check window. Every style has the
-// close button at the title bar's right end, the managers' default; a left-hand layout a user sets is not read.
+// How a window manager lays out its title bars, told by the name it gives its check window.
 struct FrameStyle {
+  // Where the close button sits: at the title bar's right end (every manager's default), at its left end, or
+  // nowhere, as the manager's button layout says where it is read (openbox, xfwm4; title_layout.h).
+  enum class Side { right, left, absent };
+  Side closeSide = Side::right;
+  int buttonsBeyondClose = 0;  // between it and its end (openbox's window icon before it, say)
   // The close button where the manager draws it rather than making it a window: measured in the title bar (below
   // the frame's top border, inside its side borders), in pixels from the title bar's end, top and bottom, so that
   // it follows the title bar's height as the font sets it.

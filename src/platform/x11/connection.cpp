@@ -38,6 +38,7 @@ constexpr std::array<const char*, static_cast<std::size_t>(AtomName::count)> ato
     "UTF8_STRING",
     "_MOTIF_WM_HINTS",
     "_GTK_APPLICATION_ID",
+    "_OB_CONFIG_FILE",
 };
 
 template <typename Reply>

@@ -41,6 +41,7 @@ enum class AtomName {
   utf8String,
   motifWmHints,
   gtkApplicationId,
+  obConfigFile,  // openbox's rc.xml, when it was started with one
   count
 };
 

@@ -13,6 +13,7 @@
 
 #include "platform/x11/accessibility_service.h"
 #include "platform/x11/event_service.h"
+#include "platform/x11/title_layout.h"
 #include "platform/x11/workspace_service.h"
 
 namespace dowsel::platform::x11 {
@@ -67,6 +68,9 @@ bool X11Desktop::setUp(std::string& problem) {
   }
   xcb_connection_t* c = connection_->xcb();
   frameStyle_ = frameStyleFor(connection_->wmName());
+  const ClosePlace place = closePlaceFor(connection_->wmName(), openboxConfigFile(), configFolders());
+  frameStyle_.closeSide = place.side;
+  frameStyle_.buttonsBeyondClose = place.buttonsBeyond;
 
   // The window manager's own process is the desktop, not an application.
   if (connection_->hasXRes()) {
@@ -107,6 +111,16 @@ bool X11Desktop::setUp(std::string& problem) {
   for (auto& [pid, app] : apps_) app.announced = !app.desktop;
   xcb_flush(c);
   return !connection_->broken();
+}
+
+std::string X11Desktop::openboxConfigFile() {
+  if (connection_->wmName() != "Openbox") return {};
+  xcb_connection_t* c = connection_->xcb();
+  const auto cookie = xcb_get_property(c, 0, connection_->root(), atom(AtomName::obConfigFile),
+                                       XCB_GET_PROPERTY_TYPE_ANY, 0, propertyWords);
+  connection_->counted();
+  const Connection::Property property{xcb_get_property_reply(c, cookie, nullptr)};
+  return decodeText(property.value(), connection_->textTypes()).value_or("");
 }
 
 void X11Desktop::attach(const Clock& clock, RunLoop& timers) {

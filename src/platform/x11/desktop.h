@@ -98,6 +98,8 @@ class X11Desktop {
 
   explicit X11Desktop(Options options, std::unique_ptr<Connection> connection);
   bool setUp(std::string& problem);
+  // The rc.xml openbox names on the root; empty under another manager, or an openbox started without one.
+  std::string openboxConfigFile();
   void applyChanges(const MirrorChanges& changes);
   void track(const ManagedWindow& window);
   void processExited(int pidfd);

@@ -456,8 +456,8 @@ void WindowMirror::readPlacements(const std::vector<WindowId>& windows, MirrorCh
 
 void WindowMirror::readTitleWindows(const std::vector<WindowId>& windows) {
   xcb_connection_t* c = connection_.xcb();
-  // Where a manager makes its buttons windows of their own, the one at the title bar's right end holds them
-  // (or is one). One look there per frame, then its children: a few round trips for all the windows at once.
+  // Where a manager makes its buttons windows of their own, the window at each end of the title bar holds them
+  // (or is one). One look at each end per frame, then their children: a few round trips for all the windows.
   struct Look {
     WindowId window;
     Rect strip;  // the title bar: above the client, inside the side edges
@@ -477,10 +477,13 @@ void WindowMirror::readTitleWindows(const std::vector<WindowId>& windows) {
     const Rect strip{{visible.origin.x + e->left, visible.origin.y},
                      {visible.size.width - e->left - e->right, static_cast<double>(e->top)}};
     if (strip.size.width < strip.size.height) continue;
-    const Point probe{strip.origin.x + strip.size.width - strip.size.height / 2, strip.origin.y + strip.size.height / 2};
-    looks.push_back({.window = w, .strip = strip});
-    probes.push_back(xcb_translate_coordinates(c, connection_.root(), window.frame, static_cast<std::int16_t>(probe.x),
-                                               static_cast<std::int16_t>(probe.y)));
+    const double y = strip.origin.y + strip.size.height / 2;
+    for (const double x : {strip.origin.x + strip.size.width - strip.size.height / 2,
+                           strip.origin.x + strip.size.height / 2}) {
+      looks.push_back({.window = w, .strip = strip});
+      probes.push_back(xcb_translate_coordinates(c, connection_.root(), window.frame, static_cast<std::int16_t>(x),
+                                                 static_cast<std::int16_t>(y)));
+    }
   }
   connection_.counted(probes.size());
   std::vector<xcb_query_tree_cookie_t> trees;
@@ -491,7 +494,11 @@ void WindowMirror::readTitleWindows(const std::vector<WindowId>& windows) {
     if (reply.reply == nullptr || reply.reply->child == 0 || reply.reply->child == looks[i].window) continue;
     looks[i].holder = reply.reply->child;
   }
+  // Both ends in one title window are one look.
   std::erase_if(looks, [](const Look& look) { return look.holder == 0; });
+  looks.erase(std::unique(looks.begin(), looks.end(),
+                          [](const Look& a, const Look& b) { return a.window == b.window && a.holder == b.holder; }),
+              looks.end());
   for (const Look& look : looks) {
     trees.push_back(xcb_query_tree(c, look.holder));
     holderSizes.push_back(xcb_get_geometry(c, look.holder));

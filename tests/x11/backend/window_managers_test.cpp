@@ -20,16 +20,17 @@ using namespace std::chrono_literals;
 using platform::Point;
 using platform::Rect;
 
-class X11ManagerCloseButton : public X11Test, public ::testing::WithParamInterface<WindowManager> {
- protected:
-  X11Session::Options sessionOptions() const override {
-    X11Session::Options options;
-    options.manager = std::string(GetParam().name);
-    return options;
-  }
+struct Place {
+  const char* what;
+  double x, y;  // in the rectangle's width and height from its origin; the last pixel is 1 − 1 pixel
+  bool inside;
+};
 
+// What the presses need: a window where they go, and the presses themselves.
+class X11CloseButtonPresses : public X11Test {
+ protected:
   // A window where the presses go, once the backend knows its close button: that button as the engine tests it.
-  std::pair<xcb_window_t, Rect> target(TestClient& app, RealDesktop& desktop) {
+  std::pair<xcb_window_t, Rect> target(TestClient& app, RealDesktop& desktop, std::string_view manager) {
     const xcb_window_t window = app.open(WindowKind::normal, "x=150 y=180 w=420 h=260 title=Target");
     // Once the backend's frame is the one the manager made, as the server has it.
     X11Truth truth(connection(), session().root());
@@ -41,47 +42,55 @@ class X11ManagerCloseButton : public X11Test, public ::testing::WithParamInterfa
           return button && managed->visibleFrame() == truth.frameGeometry(window);
         },
         3s))
-        << GetParam().name << " showed no close button where the backend could find it";
+        << manager << " showed no close button where the backend could find it";
     return {window, button ? button->insetBy(-2, -2) : Rect{}};
+  }
+
+  // Inside the rectangle, at its centre and each corner, the manager closes the window; just beside, it does not.
+  void pressEveryPlace(std::string_view manager) {
+    TestClient app(session(), {.linger = true, .keep = true});
+    const xcb_window_t sentinel = app.open(WindowKind::normal, "x=800 y=650 w=200 h=120 title=Sentinel");
+    RealDesktop desktop(session());
+    X11Truth truth(connection(), session().root());
+    XTestInput input(connection(), session().root());
+    const Place places[] = {
+        {"centre", 0.5, 0.5, true},     {"top left", 0, 0, true},      {"top right", 1, 0, true},
+        {"bottom left", 0, 1, true},    {"bottom right", 1, 1, true},  {"left of it", -1, 0.5, false},
+        {"right of it", 2, 0.5, false}, {"above it", 0.5, -1, false},  {"below it", 0.5, 2, false},
+    };
+    for (const Place& place : places) {
+      // A window of its own for each press: one beside the button may have maximized or minimized the last.
+      const auto [window, button] = target(app, desktop, manager);
+      if (HasFailure()) return;
+      const auto along = [](double start, double length, double fraction) {
+        if (fraction < 0) return start - 1;
+        if (fraction > 1) return start + length;
+        return fraction == 1 ? start + length - 1 : start + std::floor(length * fraction);
+      };
+      const Point at{along(button.origin.x, button.size.width, place.x),
+                     along(button.origin.y, button.size.height, place.y)};
+      const auto closes = pressAsksToClose(input, truth, app, sentinel, window, at);
+      ASSERT_TRUE(closes) << manager << " stopped answering";
+      EXPECT_EQ(*closes, place.inside) << manager << ", " << place.what << ": " << at.x << "," << at.y
+                                       << " of the button at " << button.origin.x << "," << button.origin.y << " "
+                                       << button.size.width << "x" << button.size.height;
+      app.close(window);
+    }
   }
 };
 
-struct Place {
-  const char* what;
-  double x, y;  // in the rectangle's width and height from its origin; the last pixel is 1 − 1 pixel
-  bool inside;
+class X11ManagerCloseButton : public X11CloseButtonPresses, public ::testing::WithParamInterface<WindowManager> {
+ protected:
+  X11Session::Options sessionOptions() const override {
+    X11Session::Options options;
+    options.manager = std::string(GetParam().name);
+    return options;
+  }
 };
 
 TEST_P(X11ManagerCloseButton, EveryCornerAndTheCentreCloseAndThePixelsBesideDoNot) {
   if (!GetParam().titleBarLate.empty()) GTEST_SKIP() << GetParam().name << ": " << GetParam().titleBarLate;
-  TestClient app(session(), {.linger = true, .keep = true});
-  const xcb_window_t sentinel = app.open(WindowKind::normal, "x=800 y=650 w=200 h=120 title=Sentinel");
-  RealDesktop desktop(session());
-  X11Truth truth(connection(), session().root());
-  XTestInput input(connection(), session().root());
-  const Place places[] = {
-      {"centre", 0.5, 0.5, true},          {"top left", 0, 0, true},         {"top right", 1, 0, true},
-      {"bottom left", 0, 1, true},         {"bottom right", 1, 1, true},     {"left of it", -1, 0.5, false},
-      {"right of it", 2, 0.5, false},      {"above it", 0.5, -1, false},     {"below it", 0.5, 2, false},
-  };
-  for (const Place& place : places) {
-    // A window of its own for each press: one beside the button may have maximized or minimized the last.
-    const auto [window, button] = target(app, desktop);
-    if (HasFailure()) return;
-    const auto along = [](double start, double length, double fraction) {
-      if (fraction < 0) return start - 1;
-      if (fraction > 1) return start + length;
-      return fraction == 1 ? start + length - 1 : start + std::floor(length * fraction);
-    };
-    const Point at{along(button.origin.x, button.size.width, place.x),
-                   along(button.origin.y, button.size.height, place.y)};
-    const auto closes = pressAsksToClose(input, truth, app, sentinel, window, at);
-    ASSERT_TRUE(closes) << GetParam().name << " stopped answering";
-    EXPECT_EQ(*closes, place.inside) << GetParam().name << ", " << place.what << ": " << at.x << "," << at.y
-                                     << " of the button at " << button.origin.x << "," << button.origin.y << " "
-                                     << button.size.width << "x" << button.size.height;
-    app.close(window);
-  }
+  pressEveryPlace(GetParam().name);
 }
 
 // Where a manager closes on a press with Shift held, the escape modifier can work; where it does not, the docs say
@@ -93,7 +102,7 @@ TEST_P(X11ManagerCloseButton, APressWithShiftHeldClosesOnlyWhereTheManagerBindsI
   RealDesktop desktop(session());
   X11Truth truth(connection(), session().root());
   XTestInput input(connection(), session().root());
-  const auto [window, button] = target(app, desktop);
+  const auto [window, button] = target(app, desktop, GetParam().name);
   if (HasFailure()) return;
   const auto closes = pressAsksToClose(input, truth, app, sentinel, window, RealDesktop::centre(button), {Modifier::shift});
   ASSERT_TRUE(closes);
@@ -102,6 +111,42 @@ TEST_P(X11ManagerCloseButton, APressWithShiftHeldClosesOnlyWhereTheManagerBindsI
 
 INSTANTIATE_TEST_SUITE_P(, X11ManagerCloseButton, ::testing::ValuesIn(lightWindowManagers()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A user's openbox layout: the close button first, at the left end, or left out of the title bar.
+struct Layout {
+  const char* titleLayout;
+  bool hasButton;
+};
+
+class X11OpenboxLayout : public X11CloseButtonPresses, public ::testing::WithParamInterface<Layout> {
+ protected:
+  X11Session::Options sessionOptions() const override {
+    X11Session::Options options;
+    options.rcXml = X11Session::closeWithModifiersRcXml();
+    const std::string from = "<titleLayout>NLIMC</titleLayout>";
+    const auto at = options.rcXml.find(from);
+    if (at != std::string::npos) {
+      options.rcXml.replace(at, from.size(), std::string("<titleLayout>") + GetParam().titleLayout + "</titleLayout>");
+    }
+    return options;
+  }
+};
+
+TEST_P(X11OpenboxLayout, TheCloseButtonIsWhereTheLayoutPutsItOrNowhere) {
+  if (GetParam().hasButton) {
+    pressEveryPlace(std::string("openbox, layout ") + GetParam().titleLayout);
+    return;
+  }
+  TestClient app(session(), {.linger = true});
+  const xcb_window_t window = app.open(WindowKind::normal, "x=150 y=180 w=420 h=260 title=Target");
+  RealDesktop desktop(session());
+  ASSERT_TRUE(desktop.waitForWindow(window, 3s));
+  EXPECT_FALSE(desktop.closeButton(window)) << "taken for the close button: another button at the right end";
+}
+
+INSTANTIATE_TEST_SUITE_P(, X11OpenboxLayout,
+                         ::testing::Values(Layout{"CNLIM", true}, Layout{"NCLIM", true}, Layout{"NLIM", false}),
+                         [](const auto& info) { return std::string(info.param.titleLayout); });
 
 }  // namespace
 }  // namespace dowsel::testing::x11
