@@ -119,9 +119,10 @@ TEST_F(X11Backend, AtStartTheWindowsAreAskedForInOneBatch) {
   RealDesktop desktop(session());
   for (const xcb_window_t w : windows) ASSERT_NE(desktop.x11().mirror().find(w), nullptr);
   // Per window: its event mask, eleven properties, the tree up to its frame, the frame's mask and geometry, the
-  // client's place; and the title bar's windows, since openbox makes one per button (the one at the right end,
-  // its children's sizes, each button's state and name): no round trip of its own. Opening costs a fixed few more.
-  EXPECT_LE(desktop.x11().requestsSent(), 60 + 45 * windows.size());
+  // client's place; and the title bar's windows, since openbox makes one per button (a look at each end, the
+  // window there, its children's sizes, each button's state and name): no round trip of its own. Opening costs a
+  // fixed few more.
+  EXPECT_LE(desktop.x11().requestsSent(), 60 + 50 * windows.size());
 }
 
 struct ClosePress {
