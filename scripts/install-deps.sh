@@ -22,7 +22,10 @@ else
     fonts-dejavu-core fonts-noto-core fonts-cantarell fonts-liberation2
     # AT-SPI for the title bars apps draw (sd-bus); the accessibility bus and GTK 3 and 4 header-bar windows for its
     # tests.
-    libsystemd-dev at-spi2-core libgtk-3-dev libgtk-4-dev)
+    libsystemd-dev at-spi2-core libgtk-3-dev libgtk-4-dev
+    # The close-button harness runs under each window manager that shows a close button its own way; xfwm4 reads
+    # its settings over a session bus (xfconf), marco needs MATE's settings schemas.
+    xfwm4 xfconf metacity marco mate-settings-daemon-common fluxbox icewm awesome jwm i3-wm)
 fi
 packages+=("$@")
 

@@ -56,6 +56,7 @@ TestClient::TestClient(const X11Session& session, Options options) {
     argv.insert(argv.end(), {"--exit-late", std::to_string(options.exitLate->count()), options.savePath});
   }
   if (options.withdrawOnClose) argv.push_back("--withdraw");
+  if (options.keep) argv.push_back("--keep");
   std::vector<std::string> environment;
   if (!options.display.empty()) environment.push_back("DISPLAY=" + options.display);
   process_ = session.launch(argv, environment);

@@ -42,6 +42,8 @@ std::string_view name(WindowKind kind);
 //                  --exit-late MS PATH  once its last window is gone, writes PATH MS milliseconds later and exits
 //                  --withdraw       a WM_DELETE_WINDOW withdraws the window (hides it, to a tray) instead of
 //                                   destroying it, as an app that lingers in the tray
+//                  --keep           a WM_DELETE_WINDOW is reported and the window kept, silently: a button that
+//                                   can be pressed again and again
 //   stdin          open KIND [for=0xID] [class=CLASS] [x=N y=N] [w=N h=N] [unsaved=on] [title=TEXT TO END OF LINE]
 //                       KIND as name(WindowKind); a dialog without for= is transient for the last normal window;
 //                       unsaved=on: that window alone refuses a WM_DELETE_WINDOW as "unsaved on" does
@@ -96,6 +98,7 @@ class TestClient {
     std::string savePath = {};  // written on the late exit
     std::string display = {};   // DISPLAY for it, as "127.0.0.1:N" over TCP; empty: the session's
     bool withdrawOnClose = false;
+    bool keep = false;
   };
   static constexpr milliseconds timeout{5000};
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "window_managers.h"
 #include "x11_truth.h"
 
 namespace dowsel::testing::x11 {
@@ -193,6 +195,10 @@ std::unique_ptr<X11Session> X11Session::start(const Options& options, Unavailabl
   xcb_flush(s.connection_);
 
   if (!options.windowManager) return session;
+  if (options.manager != "openbox") {
+    if (!s.startOtherManager(options, unavailable)) return nullptr;
+    return session;
+  }
 
   std::vector<std::string>& argv = s.windowManagerArgv_;
   argv = {"openbox", "--sm-disable"};
@@ -302,6 +308,7 @@ void X11Session::useInThisProcess() const {
 X11Session::~X11Session() {
   if (connection_) xcb_disconnect(connection_);
   windowManager_.reset();
+  bus_.reset();
   server_.reset();
 }
 
@@ -366,5 +373,71 @@ void X11Test::SetUp() {
 }
 
 void X11Test::TearDown() { session_.reset(); }
+
+bool X11Session::startOtherManager(const Options& options, Unavailable* unavailable) {
+  const auto unavailableBecause = [&](const std::string& reason) {
+    if (unavailable) unavailable->reason = options.manager + ": " + reason;
+    return false;
+  };
+  const WindowManager* manager = windowManagerNamed(options.manager);
+  if (manager == nullptr) throw std::runtime_error("no window manager called " + options.manager);
+  if (!findProgram(manager->argv.front()))
+    return unavailableBecause("not installed (scripts/install-deps.sh)");
+  const std::string& root = folder_->path();
+  const auto deadline = Clock::now() + kStartBound;
+
+  std::vector<std::string> extra;
+  if (manager->needsSessionBus) {
+    if (!findProgram("dbus-daemon")) return unavailableBecause("needs a session bus, and dbus-daemon is not installed");
+    bus_ = std::make_unique<ChildProcess>(ChildProcess::Options{
+        .argv = {"dbus-daemon", "--session", "--nofork", "--print-address"},
+        .environment = environment(),
+        .keepFds = {},
+        .logFile = {}});
+    auto address = bus_->waitForLine([](std::string_view line) { return line.starts_with("unix:"); },
+                                     milliseconds(remainingMs(deadline)));
+    if (!address) return unavailableBecause("its session bus did not start");
+    extra.push_back("DBUS_SESSION_BUS_ADDRESS=" + *address);
+  }
+  std::vector<std::string> argv = manager->argv;
+  if (!manager->config.empty()) {
+    const std::string config = root + "/wm.config";
+    writeFile(config, manager->config);
+    std::replace(argv.begin(), argv.end(), std::string("{config}"), config);
+  }
+  windowManager_ = std::make_unique<ChildProcess>(ChildProcess::Options{
+      .argv = argv, .environment = environment(extra), .keepFds = {}, .logFile = root + "/wm.log"});
+
+  // It has taken the screen once a window of ours is managed: listed, or at least framed (pekwm lists none).
+  X11Truth truth(connection_, root_);
+  xcb_window_t probe = xcb_generate_id(connection_);
+  uint32_t probeMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  xcb_create_window(connection_, XCB_COPY_FROM_PARENT, probe, root_, 0, 0, 64, 64, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &probeMask);
+  auto managing = [&] {
+    auto check = truth.property32(root_, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW);
+    if (check.size() != 1) return false;
+    auto self = truth.property32(check[0], "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW);
+    if (self.size() != 1 || self[0] != check[0]) return false;
+    wmCheck_ = check[0];
+    return truth.isManaged(probe) || truth.frameWindow(probe).value_or(probe) != probe;
+  };
+  bool mapped = false;
+  while (!managing()) {
+    if (!windowManager_->running()) return unavailableBecause("exited at start: " + readFile(root + "/wm.log"));
+    if (remainingMs(deadline) == 0) return unavailableBecause("did not take the screen in time");
+    // Mapped once the manager has announced itself, so that the map request reaches it.
+    if (!mapped && wmCheck_ != 0) {
+      xcb_map_window(connection_, probe);
+      xcb_flush(connection_);
+      mapped = true;
+    }
+    truth.waitUntil(managing, std::chrono::milliseconds(std::min(remainingMs(deadline), 200)));
+  }
+  xcb_destroy_window(connection_, probe);
+  truth.waitUntil([&] { return !truth.isManaged(probe); }, std::chrono::milliseconds(remainingMs(deadline)));
+  truth.sync();
+  return true;
+}
 
 }  // namespace dowsel::testing::x11

@@ -16,14 +16,15 @@ namespace dowsel::testing::x11 {
 // An X session of a test's own: an Xvfb on a display number free here (no lock file, no socket file and no
 // abstract socket of that number, since every xcb client tries the abstract one first and a server of another
 // mount namespace may hold it) that it checks it holds once started (-displayfd says when), accepting only
-// clients holding the session's cookie, openbox managing it, and a temporary folder holding the session's HOME,
-// XDG_RUNTIME_DIR, XDG_CONFIG_HOME, XDG_CACHE_HOME and XDG_DATA_HOME. Nothing here reads or changes the
-// DISPLAY of the user who runs the tests. Teardown signals only the pids it started, and waits for them.
+// clients holding the session's cookie, openbox (or another window manager of window_managers.h) managing it,
+// and a temporary folder holding the session's HOME, XDG_RUNTIME_DIR, XDG_CONFIG_HOME, XDG_CACHE_HOME and
+// XDG_DATA_HOME. Nothing here reads or changes the DISPLAY of the user who runs the tests. Teardown signals only the pids it started, and waits for them.
 //
 //   X11Session::Options options;
 //   options.rcXml = X11Session::closeWithModifiersRcXml();   // or leave empty for openbox's defaults
+//   options.manager = "xfwm4";                                 // or any other of window_managers.h
 //   X11Session::Unavailable unavailable;
-//   auto session = X11Session::start(options, &unavailable);  // nullptr, and why, when no X server is installed
+//   auto session = X11Session::start(options, &unavailable);  // nullptr, and why, when it cannot start here
 //   auto xterm = session->launch({"xterm"});                   // DISPLAY, HOME, XDG_*, XAUTHORITY set
 //
 // Tests use the X11Test fixture below rather than this directly. The pieces beside it: TestClient (our own
@@ -36,6 +37,9 @@ class X11Session {
     // openbox's configuration, written to a file of the session's own; empty for openbox's installed rc.xml.
     std::string rcXml;
     bool windowManager = true;  // false: a bare X server, for a test of what happens without one
+    // Which one (window_managers.h): openbox, or another that start() may find missing or unable to start here,
+    // which it then says as Unavailable. rcXml is openbox's only.
+    std::string manager = "openbox";
     int screenWidth = 1280;
     int screenHeight = 1024;
     // Clients may also connect over TCP, as 127.0.0.1:N: for clients whose process the server cannot name.
@@ -44,7 +48,8 @@ class X11Session {
     std::optional<int> firstDisplay;
   };
 
-  // Why no session could be started when the X server is not installed: the one case a test may skip.
+  // Why no session could be started when the X server, or a manager other than openbox, is not installed or
+  // cannot start: the cases a test may skip.
   struct Unavailable {
     std::string reason;
   };
@@ -86,7 +91,7 @@ class X11Session {
   // its clients, openbox among them. False when it is still there at the bound.
   bool endServer();
 
-  // openbox's pid (a test of "the window manager is never an application" needs it).
+  // The window manager's pid (a test of "the window manager is never an application" needs it).
   pid_t windowManagerPid() const;
   // The window openbox names in _NET_SUPPORTING_WM_CHECK.
   xcb_window_t windowManagerCheckWindow() const { return wmCheck_; }
@@ -108,11 +113,15 @@ class X11Session {
   // Until openbox (a new start of it, never a check window it made before a restart) has taken the screen and
   // answers from its main loop. Throws std::runtime_error when it does not in time.
   void awaitWindowManager();
+  // Starts a manager other than openbox, and returns once it manages a window of ours; false, with the reason,
+  // when it is not installed or does not take the screen.
+  bool startOtherManager(const Options& options, Unavailable* unavailable);
 
   std::unique_ptr<platform::posix::TemporaryFolder> folder_;
   std::string home_, runtimeDir_, configHome_, authority_, display_;
   int displayNumber_ = -1;
   std::unique_ptr<ChildProcess> server_;
+  std::unique_ptr<ChildProcess> bus_;  // a session bus, for a manager that reads its settings over one
   std::unique_ptr<ChildProcess> windowManager_;
   std::vector<std::string> windowManagerArgv_;
   xcb_connection_t* connection_ = nullptr;

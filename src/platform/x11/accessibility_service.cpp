@@ -87,28 +87,26 @@ AttributeRead X11Accessibility::window(std::int64_t id, std::string_view attribu
   if (attribute == "AXSubrole") return value(desktop_.subroleOf(*w));
   if (attribute == "AXTitle") return value(w->title());
   if (attribute == "AXMinimized") return value(desktop_.hidden(*w));
-  if (attribute == "AXPosition") return value(w->frameRect.origin);
-  if (attribute == "AXSize") return value(w->frameRect.size);
+  if (attribute == "AXPosition") return value(w->visibleFrame().origin);
+  if (attribute == "AXSize") return value(w->visibleFrame().size);
   // Dialogs are windows of their own here: no window has sheets.
   if (attribute == "AXChildren") return value(std::vector<Element>{});
-  if (attribute == "AXCloseButton") {
-    if (!desktop_.closeButtonOf(*w)) return unsupported();
-    return value(elementFor({ObjectKind::closeButton, id}));
-  }
+  // The manager closes any window on request, so every window has a close button, if not always a place for it.
+  if (attribute == "AXCloseButton") return value(elementFor({ObjectKind::closeButton, id}));
   return unsupported();
 }
 
 AttributeRead X11Accessibility::closeButton(std::int64_t id, std::string_view attribute) {
   const ManagedWindow* w = desktop_.mirror().find(static_cast<WindowId>(id));
   if (w == nullptr) return gone();
-  const std::optional<Rect> frame = desktop_.closeButtonOf(*w);
-  if (!frame) return gone();  // the title bar went: the button with it
   if (attribute == "AXRole") return value(std::string("AXButton"));
   if (attribute == "AXSubrole") return value(std::string("AXCloseButton"));
   if (attribute == "AXEnabled") return value(desktop_.closeAllowed(*w));
-  if (attribute == "AXPosition") return value(frame->origin);
-  if (attribute == "AXSize") return value(frame->size);
-  return unsupported();
+  if (attribute != "AXPosition" && attribute != "AXSize") return unsupported();
+  // Where nothing shows it (no title bar, or one the app draws), the button has no place.
+  const std::optional<Rect> frame = desktop_.closeButtonOf(*w);
+  if (!frame) return unsupported();
+  return value(attribute == "AXPosition" ? Value(frame->origin) : Value(frame->size));
 }
 
 // The window server's number of a window is its X id.

@@ -1,37 +1,96 @@
 #include "platform/x11/close_button.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <vector>
+
 namespace dowsel::platform::x11 {
 namespace {
 
-// Openbox's Clearlooks theme, Debian's default: padding.width 3, padding.height 2. A button is a square
-// (label height − 2) at (padding.height + 1) below the title's top; the last one on the right ends
-// (padding.width + 1) before the title's end.
-constexpr double openboxPaddingX = 3;
-constexpr double openboxPaddingY = 2;
+// The engine grows every close button by this much on each side, for the soft rim of a button drawn with
+// anti-aliasing; a window manager's button ends at an exact pixel, so it is answered that much smaller and the
+// rectangle the engine tests is the button itself.
+constexpr double hitMargin = 2;
+
+Rect answered(const Rect& button) {
+  const double dx = std::min(hitMargin, button.size.width / 2);
+  const double dy = std::min(hitMargin, button.size.height / 2);
+  return button.insetBy(dx, dy);
+}
+
+// The close button among the manager's own windows in the title bar: the one it names so, else the one the layout
+// puts there, counted from the close button's end, when it sits near it.
+std::optional<Rect> buttonWindow(const ManagedWindow& window, const FrameStyle& style, const Rect& strip) {
+  const bool right = style.closeSide == FrameStyle::Side::right;
+  const Point client = window.clientRect.origin;
+  std::vector<Rect> buttons;
+  for (const TitleWindow& title : window.titleWindows) {
+    const Rect rect{{client.x + title.rect.origin.x, client.y + title.rect.origin.y}, title.rect.size};
+    if (title.name == "Close") return rect;
+    buttons.push_back(rect);
+  }
+  const auto fromEnd = [&](const Rect& r) {
+    return right ? strip.origin.x + strip.size.width - (r.origin.x + r.size.width) : r.origin.x - strip.origin.x;
+  };
+  std::sort(buttons.begin(), buttons.end(), [&](const Rect& a, const Rect& b) { return fromEnd(a) < fromEnd(b); });
+  const auto index = static_cast<std::size_t>(style.buttonsBeyondClose);
+  if (index >= buttons.size()) return std::nullopt;
+  // Each button beyond it, and the gaps between, at most a title bar's height.
+  if (fromEnd(buttons[index]) > strip.size.height * static_cast<double>(index + 1)) return std::nullopt;
+  return buttons[index];
+}
+
+// Where the manager draws it: the style's measures in the title bar.
+std::optional<Rect> drawnButton(const FrameExtents& e, const FrameStyle& style, const Rect& strip) {
+  const double titleTop = strip.origin.y + e.left;
+  const double titleHeight = static_cast<double>(e.top) - style.bordersInTop * static_cast<double>(e.left);
+  const double height = titleHeight - style.topInset - style.bottomInset;
+  const double width = height + style.extraWidth;
+  if (titleHeight < 4 || height < 1 || strip.size.width < width + style.endInset) return std::nullopt;
+  const double x = style.closeSide == FrameStyle::Side::right
+                       ? strip.origin.x + strip.size.width - style.endInset - width
+                       : strip.origin.x + style.endInset;
+  return Rect{{x, titleTop + style.topInset}, {width, height}};
+}
 
 }  // namespace
 
 FrameStyle frameStyleFor(const std::string& windowManagerName) {
-  return windowManagerName == "Openbox" ? FrameStyle::openbox : FrameStyle::generic;
+  struct Known {
+    std::string_view name;  // as the check window names it; a name that starts so
+    FrameStyle style;
+  };
+  // Measured under each manager's default theme on Debian 12 by pressing every pixel at the title bar's end
+  // (scripts/measure-close-buttons.sh). Managers that make their buttons windows need no entry.
+  static const Known known[] = {
+      {"Metacity (Marco)", {.endInset = 2, .topInset = 0, .bottomInset = 3}},
+      {"Metacity", {.endInset = 4, .topInset = 4, .bottomInset = 5}},
+      {"Mutter", {.endInset = 4, .topInset = 4, .bottomInset = 5}},
+      {"KWin", {.endInset = 6, .topInset = 6, .bottomInset = 7}},
+      {"awesome", {}},
+      {"JWM", {.extraWidth = 1}},
+      {"i3", {.drawsButtons = false}},
+  };
+  for (const Known& k : known) {
+    if (windowManagerName.starts_with(k.name)) return k.style;
+  }
+  // Any other: a square as tall as the title bar at its right end.
+  return FrameStyle{.bordersInTop = 2};
 }
 
-std::optional<Rect> closeButtonRect(const ManagedWindow& window, FrameStyle style) {
-  if (window.undecorated || !window.extents) return std::nullopt;
-  const FrameExtents& e = *window.extents;
-  const double border = e.left;
-  const Rect& frame = window.frameRect;
-  // The title bar: between the top border and the line under it.
-  const double titleHeight = static_cast<double>(e.top) - 2 * border;
-  const double titleWidth = frame.size.width - static_cast<double>(e.left) - static_cast<double>(e.right);
-  if (titleHeight < 4 || titleWidth < titleHeight) return std::nullopt;
-  const double titleX = frame.origin.x + border;
-  const double titleY = frame.origin.y + border;
-  if (style == FrameStyle::openbox) {
-    const double side = titleHeight - 2 * openboxPaddingY - 2;
-    if (side <= 0) return std::nullopt;
-    return Rect{{titleX + titleWidth - (side + openboxPaddingX + 1), titleY + openboxPaddingY + 1}, {side, side}};
-  }
-  return Rect{{titleX + titleWidth - titleHeight, titleY}, {titleHeight, titleHeight}};
+std::optional<Rect> closeButtonRect(const ManagedWindow& window, const FrameStyle& style) {
+  if (window.undecorated || style.closeSide == FrameStyle::Side::absent) return std::nullopt;
+  const std::optional<FrameExtents> e = window.frameEdges();
+  if (!e || e->top < 4) return std::nullopt;
+  const Rect visible = window.visibleFrame();
+  const Rect strip{{visible.origin.x + e->left, visible.origin.y},
+                   {visible.size.width - e->left - e->right, static_cast<double>(e->top)}};
+  if (strip.size.width < strip.size.height) return std::nullopt;
+  if (const std::optional<Rect> own = buttonWindow(window, style, strip)) return answered(*own);
+  if (!style.drawsButtons) return std::nullopt;
+  if (const std::optional<Rect> drawn = drawnButton(*e, style, strip)) return answered(*drawn);
+  return std::nullopt;
 }
 
 }  // namespace dowsel::platform::x11

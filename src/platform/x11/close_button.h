@@ -8,16 +8,31 @@
 
 namespace dowsel::platform::x11 {
 
-// How the window manager lays out a title bar.
-enum class FrameStyle {
-  openbox,  // the close button last on the right, as openbox's default layout and theme draw it
-  generic,  // a square button as tall as the title bar, at its right end
+// How a window manager lays out its title bars, told by the name it gives its check window.
+struct FrameStyle {
+  // Where the close button sits: at the title bar's right end (every manager's default), at its left end, or
+  // nowhere, as the manager's button layout says where it is read (openbox, xfwm4; title_layout.h).
+  enum class Side { right, left, absent };
+  Side closeSide = Side::right;
+  int buttonsBeyondClose = 0;  // between it and its end (openbox's window icon before it, say)
+  // The close button where the manager draws it rather than making it a window: measured in the title bar (below
+  // the frame's top border, inside its side borders), in pixels from the title bar's end, top and bottom, so that
+  // it follows the title bar's height as the font sets it.
+  double endInset = 0;
+  double topInset = 0;
+  double bottomInset = 0;
+  double extraWidth = 0;  // beyond its height
+  // The title bar's height: the top extent less this many side borders (the line under the title bar is as thick
+  // as a side border under some managers, absent under others).
+  int bordersInTop = 1;
+  bool drawsButtons = true;  // false: a tiling manager, whose title bars hold no buttons
 };
 
-// From the name the window manager gives its check window.
 FrameStyle frameStyleFor(const std::string& windowManagerName);
 
-// Where the window manager draws the window's close button, on the root; none when the window has no title bar.
-std::optional<Rect> closeButtonRect(const ManagedWindow& window, FrameStyle style);
+// Where the window manager draws the window's close button, on the root. None where nothing says where it is:
+// no title bar (a tiling manager, a window without decorations, a title bar the app draws itself) — the window
+// still has a close button, as the manager closes any window on request; it has no position.
+std::optional<Rect> closeButtonRect(const ManagedWindow& window, const FrameStyle& style);
 
 }  // namespace dowsel::platform::x11

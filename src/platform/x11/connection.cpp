@@ -43,6 +43,7 @@ constexpr std::array<const char*, static_cast<std::size_t>(AtomName::count)> ato
     "WM_CLIENT_LEADER",
     "_GTK_FRAME_EXTENTS",
     "COMPOUND_TEXT",
+    "_OB_CONFIG_FILE",
 };
 
 template <typename Reply>

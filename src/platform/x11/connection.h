@@ -49,6 +49,7 @@ enum class AtomName {
   wmClientLeader,
   gtkFrameExtents,
   compoundText,
+  obConfigFile,  // openbox's rc.xml, when it was started with one
   count
 };
 

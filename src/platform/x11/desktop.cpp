@@ -14,6 +14,7 @@
 
 #include "platform/x11/accessibility_service.h"
 #include "platform/x11/event_service.h"
+#include "platform/x11/title_layout.h"
 #include "platform/x11/workspace_service.h"
 
 namespace dowsel::platform::x11 {
@@ -147,12 +148,25 @@ bool X11Desktop::setUp(std::string& problem) {
 
 void X11Desktop::managerChanged() {
   frameStyle_ = frameStyleFor(connection_->wmName());
+  const ClosePlace place = closePlaceFor(connection_->wmName(), openboxConfigFile(), configFolders());
+  frameStyle_.closeSide = place.side;
+  frameStyle_.buttonsBeyondClose = place.buttonsBeyond;
   // The window manager's own process is the desktop, not an application.
   wmPID_ = 0;
   const WindowId check = connection_->wmCheckWindow();
   if (check == 0) return;
   const std::map<std::uint32_t, ProcessId> named = localClientPids(*connection_, {check});
   if (const auto found = named.find(connection_->clientOf(check)); found != named.end()) wmPID_ = found->second;
+}
+
+std::string X11Desktop::openboxConfigFile() {
+  if (connection_->wmName() != "Openbox") return {};
+  xcb_connection_t* c = connection_->xcb();
+  const auto cookie = xcb_get_property(c, 0, connection_->root(), atom(AtomName::obConfigFile),
+                                       XCB_GET_PROPERTY_TYPE_ANY, 0, propertyWords);
+  connection_->counted();
+  const Connection::Property property{xcb_get_property_reply(c, cookie, nullptr)};
+  return decodeText(property.value(), connection_->textTypes()).value_or("");
 }
 
 void X11Desktop::attach(const Clock& clock, RunLoop& timers) {

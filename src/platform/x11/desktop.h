@@ -123,6 +123,8 @@ class X11Desktop {
   explicit X11Desktop(Options options, std::unique_ptr<Connection> connection);
   bool setUp(std::string& problem);
   void managerChanged();
+  // The rc.xml openbox names on the root; empty under another manager, or an openbox started without one.
+  std::string openboxConfigFile();
   void applyChanges(const MirrorChanges& changes);
   void track(const ManagedWindow& window);
   // The bundle identifier, name and desktop entry the window gives its application.
@@ -155,7 +157,7 @@ class X11Desktop {
   const Clock* clock_ = nullptr;
   std::unique_ptr<Connection> connection_;
   WindowMirror mirror_;
-  FrameStyle frameStyle_ = FrameStyle::generic;
+  FrameStyle frameStyle_;
   std::optional<DesktopEntries> entries_;  // read at the first application, and again after they changed
   DesktopEntryWatch entryWatch_;
   bool entriesChanged_ = false;

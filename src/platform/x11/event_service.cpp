@@ -43,7 +43,7 @@ std::vector<WindowInfo> X11WindowServer::onScreenWindowList() {
   for (auto it = mirror.stacking().rbegin(); it != mirror.stacking().rend(); ++it) {
     const ManagedWindow* window = mirror.find(*it);
     if (window == nullptr || desktop_.hidden(*window)) continue;
-    list.push_back({window->id, desktop_.ownerOf(*window), window->frameRect});
+    list.push_back({window->id, desktop_.ownerOf(*window), window->visibleFrame()});
   }
   return list;
 }

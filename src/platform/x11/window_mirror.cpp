@@ -125,6 +125,28 @@ bool ManagedWindow::has(const std::vector<Atom>& atoms, Atom atom) const {
   return atom != XCB_ATOM_NONE && std::find(atoms.begin(), atoms.end(), atom) != atoms.end();
 }
 
+std::optional<FrameExtents> ManagedWindow::frameEdges() const {
+  if (extents) return extents;
+  if (frame == id || clientRect.size.width <= 0) return std::nullopt;
+  const double left = clientRect.origin.x - frameRect.origin.x;
+  const double top = clientRect.origin.y - frameRect.origin.y;
+  const double right = frameRect.origin.x + frameRect.size.width - (clientRect.origin.x + clientRect.size.width);
+  const double bottom = frameRect.origin.y + frameRect.size.height - (clientRect.origin.y + clientRect.size.height);
+  for (const double edge : {left, top, right, bottom}) {
+    if (edge < 0 || edge > maxFrameEdge) return std::nullopt;
+  }
+  return FrameExtents{static_cast<std::uint32_t>(left), static_cast<std::uint32_t>(right),
+                      static_cast<std::uint32_t>(top), static_cast<std::uint32_t>(bottom)};
+}
+
+Rect ManagedWindow::visibleFrame() const {
+  if (clientRect.size.width <= 0) return frameRect;  // not placed yet
+  const std::optional<FrameExtents> e = frameEdges();
+  if (!e) return clientRect;
+  return Rect{{clientRect.origin.x - e->left, clientRect.origin.y - e->top},
+              {clientRect.size.width + e->left + e->right, clientRect.size.height + e->top + e->bottom}};
+}
+
 WindowMirror::WindowMirror(Connection& connection) : connection_(connection) {}
 
 MirrorChanges WindowMirror::start() {
@@ -186,6 +208,11 @@ void WindowMirror::handle(const xcb_generic_event_t& event, MirrorChanges& chang
         }
       } else if (windows_.contains(e.window) && handlerFor(connection_, e.atom) != nullptr) {
         dirty_.insert({e.window, e.atom});
+        // The frame drawn anew: its buttons may have moved, come or gone.
+        if (e.atom == connection_.atom(AtomName::netFrameExtents) ||
+            e.atom == connection_.atom(AtomName::netWmAllowedActions)) {
+          placementDirty_.insert(e.window);
+        }
       }
       break;
     }
@@ -194,11 +221,19 @@ void WindowMirror::handle(const xcb_generic_event_t& event, MirrorChanges& chang
       // The window manager's synthetic notes to a reparented client carry the client's place, not the frame's.
       if ((event.response_type & 0x80) != 0 || e.event != e.window) break;
       ManagedWindow* window = byFrame(e.window);
-      if (window == nullptr) break;
+      if (window == nullptr) {
+        // A framed client resized, or moved inside its frame.
+        if (windows_.contains(e.window)) placementDirty_.insert(e.window);
+        break;
+      }
       const Rect rect = rectOf(e.x, e.y, e.width, e.height, e.border_width);
       Change change = Change::none;
       if (rect.origin != window->frameRect.origin) change = change | Change::moved;
       if (rect.size != window->frameRect.size) change = change | Change::resized;
+      // A move takes the client along; a resize may place it and the title bar's buttons anew.
+      window->clientRect.origin.x += rect.origin.x - window->frameRect.origin.x;
+      window->clientRect.origin.y += rect.origin.y - window->frameRect.origin.y;
+      if (any(change, Change::resized)) placementDirty_.insert(window->id);
       window->frameRect = rect;
       if (change != Change::none) changes.changed.push_back({window->id, change});
       break;
@@ -218,6 +253,7 @@ void WindowMirror::handle(const xcb_generic_event_t& event, MirrorChanges& chang
       windows_.erase(found);
       std::erase(stacking_, e.window);
       std::erase_if(dirty_, [&](const auto& d) { return d.first == e.window; });
+      placementDirty_.erase(e.window);
       break;
     }
     default:
@@ -234,7 +270,14 @@ void WindowMirror::refresh(MirrorChanges& changes) {
     rootDirty_ = false;
     readRoot(changes);
   }
-  if (dirty_.empty()) return;
+  if (!dirty_.empty()) readDirtyProperties(changes);
+  if (placementDirty_.empty()) return;
+  const std::vector<WindowId> placed(placementDirty_.begin(), placementDirty_.end());
+  placementDirty_.clear();
+  readPlacements(placed, changes);
+}
+
+void WindowMirror::readDirtyProperties(MirrorChanges& changes) {
   std::vector<std::pair<WindowId, Atom>> wanted;
   std::vector<WindowId> reframe;
   for (const auto& [window, atom] : dirty_) {
@@ -249,6 +292,7 @@ void WindowMirror::refresh(MirrorChanges& changes) {
   dirty_.clear();
   readProperties(wanted, changes);
   if (!reframe.empty()) findFrames(reframe, &changes);
+  placementDirty_.insert(reframe.begin(), reframe.end());
 }
 
 void WindowMirror::readManager(MirrorChanges& changes) {
@@ -398,6 +442,8 @@ void WindowMirror::adopt(const std::vector<WindowId>& added, MirrorChanges& chan
   }
   readLeaderClasses(adopted, nullptr);
   findFrames(adopted, nullptr);
+  MirrorChanges placing;  // a window just adopted has changed from nothing: only its adoption is told
+  readPlacements(adopted, placing);
   for (const WindowId w : clientList_) {
     if (std::find(adopted.begin(), adopted.end(), w) != adopted.end()) changes.added.push_back(w);
   }
@@ -495,6 +541,164 @@ void WindowMirror::readLeaderClasses(const std::vector<WindowId>& windows, Mirro
     const Change change =
         replace(window->second.leaderClass, read == classes.end() ? WmClass{} : read->second, Change::identity);
     if (change != Change::none && changes != nullptr) changes->changed.push_back({w, change});
+  }
+}
+
+void WindowMirror::readPlacements(const std::vector<WindowId>& windows, MirrorChanges& changes) {
+  xcb_connection_t* c = connection_.xcb();
+  std::vector<xcb_translate_coordinates_cookie_t> origins;
+  std::vector<xcb_get_geometry_cookie_t> sizes;
+  for (const WindowId w : windows) {
+    origins.push_back(xcb_translate_coordinates(c, w, connection_.root(), 0, 0));
+    sizes.push_back(xcb_get_geometry(c, w));
+  }
+  connection_.counted(windows.size() * 2);
+  std::vector<WindowId> placed;
+  std::map<WindowId, std::pair<Rect, std::vector<TitleWindow>>> before;
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    const Owned<xcb_translate_coordinates_reply_t> origin{xcb_translate_coordinates_reply(c, origins[i], nullptr)};
+    const Owned<xcb_get_geometry_reply_t> size{xcb_get_geometry_reply(c, sizes[i], nullptr)};
+    const auto window = windows_.find(windows[i]);
+    if (window == windows_.end() || origin.reply == nullptr || size.reply == nullptr) continue;
+    before[windows[i]] = {window->second.clientRect, window->second.titleWindows};
+    window->second.clientRect = Rect{{static_cast<double>(origin.reply->dst_x), static_cast<double>(origin.reply->dst_y)},
+                                     {static_cast<double>(size.reply->width), static_cast<double>(size.reply->height)}};
+    placed.push_back(windows[i]);
+  }
+  readTitleWindows(placed);
+  // The client placed anew in its frame, or the buttons changed: where the close button is changed with them.
+  for (const WindowId w : placed) {
+    const ManagedWindow& window = windows_[w];
+    if (std::pair(window.clientRect, window.titleWindows) != before[w]) changes.changed.push_back({w, Change::closeButton});
+  }
+}
+
+void WindowMirror::readTitleWindows(const std::vector<WindowId>& windows) {
+  xcb_connection_t* c = connection_.xcb();
+  // Where a manager makes its buttons windows of their own, the window at each end of the title bar holds them
+  // (or is one). One look at each end per frame, then their children: a few round trips for all the windows.
+  struct Look {
+    WindowId window;
+    Rect strip;  // the title bar: above the client, inside the side edges
+    xcb_window_t holder = 0;
+    Point holderOrigin{};
+    std::vector<TitleWindow> found{};
+    std::vector<xcb_window_t> ids{};
+  };
+  std::vector<Look> looks;
+  std::vector<xcb_translate_coordinates_cookie_t> probes;
+  for (const WindowId w : windows) {
+    ManagedWindow& window = windows_[w];
+    window.titleWindows.clear();
+    const std::optional<FrameExtents> e = window.frameEdges();
+    if (window.frame == w || !e || e->top < 4) continue;
+    const Rect visible = window.visibleFrame();
+    const Rect strip{{visible.origin.x + e->left, visible.origin.y},
+                     {visible.size.width - e->left - e->right, static_cast<double>(e->top)}};
+    if (strip.size.width < strip.size.height) continue;
+    const double y = strip.origin.y + strip.size.height / 2;
+    for (const double x : {strip.origin.x + strip.size.width - strip.size.height / 2,
+                           strip.origin.x + strip.size.height / 2}) {
+      looks.push_back({.window = w, .strip = strip});
+      probes.push_back(xcb_translate_coordinates(c, connection_.root(), window.frame, static_cast<std::int16_t>(x),
+                                                 static_cast<std::int16_t>(y)));
+    }
+  }
+  connection_.counted(probes.size());
+  std::vector<xcb_query_tree_cookie_t> trees;
+  std::vector<xcb_get_geometry_cookie_t> holderSizes;
+  std::vector<xcb_translate_coordinates_cookie_t> holderOrigins;
+  for (std::size_t i = 0; i < looks.size(); ++i) {
+    const Owned<xcb_translate_coordinates_reply_t> reply{xcb_translate_coordinates_reply(c, probes[i], nullptr)};
+    if (reply.reply == nullptr || reply.reply->child == 0 || reply.reply->child == looks[i].window) continue;
+    looks[i].holder = reply.reply->child;
+  }
+  // Both ends in one title window are one look.
+  std::erase_if(looks, [](const Look& look) { return look.holder == 0; });
+  looks.erase(std::unique(looks.begin(), looks.end(),
+                          [](const Look& a, const Look& b) { return a.window == b.window && a.holder == b.holder; }),
+              looks.end());
+  for (const Look& look : looks) {
+    trees.push_back(xcb_query_tree(c, look.holder));
+    holderSizes.push_back(xcb_get_geometry(c, look.holder));
+    holderOrigins.push_back(xcb_translate_coordinates(c, look.holder, connection_.root(), 0, 0));
+  }
+  connection_.counted(looks.size() * 3);
+  std::vector<std::vector<xcb_get_geometry_cookie_t>> childSizes(looks.size());
+  for (std::size_t i = 0; i < looks.size(); ++i) {
+    const Owned<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c, trees[i], nullptr)};
+    const Owned<xcb_get_geometry_reply_t> size{xcb_get_geometry_reply(c, holderSizes[i], nullptr)};
+    const Owned<xcb_translate_coordinates_reply_t> origin{xcb_translate_coordinates_reply(c, holderOrigins[i], nullptr)};
+    if (tree.reply == nullptr || size.reply == nullptr || origin.reply == nullptr) continue;
+    Look& look = looks[i];
+    look.holderOrigin = {static_cast<double>(origin.reply->dst_x), static_cast<double>(origin.reply->dst_y)};
+    const int children = xcb_query_tree_children_length(tree.reply);
+    // A window without children of its own is a button itself, or the title bar without any.
+    if (children == 0) {
+      look.ids.push_back(look.holder);
+      look.found.push_back({rectOf(static_cast<std::int16_t>(-size.reply->border_width),
+                                   static_cast<std::int16_t>(-size.reply->border_width), size.reply->width,
+                                   size.reply->height, size.reply->border_width),
+                            {}});
+      continue;
+    }
+    const xcb_window_t* ids = xcb_query_tree_children(tree.reply);
+    for (int k = 0; k < children && k < static_cast<int>(maxListItems); ++k) {
+      look.ids.push_back(ids[k]);
+      childSizes[i].push_back(xcb_get_geometry(c, ids[k]));
+    }
+    connection_.counted(childSizes[i].size());
+  }
+  // Only viewable, drawn windows of a button's shape inside the title bar are kept, and asked for their names.
+  std::vector<std::vector<std::size_t>> kept(looks.size());
+  std::vector<xcb_get_window_attributes_cookie_t> attributes;
+  std::vector<xcb_get_property_cookie_t> names;
+  for (std::size_t i = 0; i < looks.size(); ++i) {
+    Look& look = looks[i];
+    if (!childSizes[i].empty()) {
+      look.found.clear();
+      for (std::size_t k = 0; k < childSizes[i].size(); ++k) {
+        const Owned<xcb_get_geometry_reply_t> size{xcb_get_geometry_reply(c, childSizes[i][k], nullptr)};
+        look.found.push_back(size.reply == nullptr ? TitleWindow{}
+                                                   : TitleWindow{rectOf(size.reply->x, size.reply->y, size.reply->width,
+                                                                        size.reply->height, size.reply->border_width),
+                                                                 {}});
+      }
+    }
+    for (std::size_t k = 0; k < look.found.size(); ++k) {
+      Rect& rect = look.found[k].rect;
+      rect.origin = {rect.origin.x + look.holderOrigin.x, rect.origin.y + look.holderOrigin.y};
+      const bool inStrip = rect.origin.y < look.strip.origin.y + look.strip.size.height &&
+                           rect.origin.y + rect.size.height > look.strip.origin.y &&
+                           rect.origin.x < look.strip.origin.x + look.strip.size.width &&
+                           rect.origin.x + rect.size.width > look.strip.origin.x;
+      const bool buttonShaped = rect.size.width >= 4 && rect.size.height >= 4 &&
+                                rect.size.width <= 2 * rect.size.height && rect.size.height <= 2 * rect.size.width;
+      if (!inStrip || !buttonShaped) continue;
+      kept[i].push_back(k);
+      attributes.push_back(xcb_get_window_attributes(c, look.ids[k]));
+      names.push_back(xcb_get_property(c, 0, look.ids[k], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 16));
+    }
+  }
+  connection_.counted(attributes.size() + names.size());
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < looks.size(); ++i) {
+    ManagedWindow& window = windows_[looks[i].window];
+    for (const std::size_t k : kept[i]) {
+      const Owned<xcb_get_window_attributes_reply_t> attribute{
+          xcb_get_window_attributes_reply(c, attributes[next], nullptr)};
+      const Connection::Property name{xcb_get_property_reply(c, names[next], nullptr)};
+      ++next;
+      if (attribute.reply == nullptr || attribute.reply->map_state != XCB_MAP_STATE_VIEWABLE ||
+          attribute.reply->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT) {
+        continue;
+      }
+      TitleWindow title = looks[i].found[k];
+      title.rect.origin = {title.rect.origin.x - window.clientRect.origin.x,
+                           title.rect.origin.y - window.clientRect.origin.y};
+      title.name = decodeText(name.value(), connection_.textTypes()).value_or("");
+      window.titleWindows.push_back(std::move(title));
+    }
   }
 }
 

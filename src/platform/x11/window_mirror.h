@@ -16,11 +16,22 @@
 
 namespace dowsel::platform::x11 {
 
+// A window the window manager made in a title bar: a button, where it makes one window per button.
+struct TitleWindow {
+  Rect rect;
+  std::string name;  // WM_NAME: the one manager that names its buttons calls the close button "Close"
+  bool operator==(const TitleWindow&) const = default;
+};
+
 // What the backend knows of one managed window: its properties as last decoded and its frame on the root.
 struct ManagedWindow {
   WindowId id = 0;
   WindowId frame = 0;  // its ancestor that is a child of the root; the window itself when not reparented
   Rect frameRect;      // the frame on the root, its border included
+  Rect clientRect;     // the client's own area on the root, inside its border
+  // The window manager's own button-shaped windows in the title bar (where it makes each button a window of its
+  // own), relative to the client's origin; empty where the manager draws its buttons.
+  std::vector<TitleWindow> titleWindows;
   std::optional<FrameExtents> extents;
   std::string netName;  // _NET_WM_NAME
   bool hasNetName = false;
@@ -48,6 +59,12 @@ struct ManagedWindow {
   const std::string& title() const { return hasNetName ? netName : legacyName; }
   // The window that stands for its application: its group's leader, else its client leader; 0 for none.
   WindowId leader() const { return groupLeader != 0 ? groupLeader : clientLeader; }
+  // How far the frame reaches beyond the client on each side: as the manager publishes it, else as its frame
+  // window shows (managers that publish nothing); none for a window without a frame.
+  std::optional<FrameExtents> frameEdges() const;
+  // The window as the user sees it: the client grown by its frame's edges. The frame window itself may be larger,
+  // with borders nobody sees.
+  Rect visibleFrame() const;
   bool has(const std::vector<Atom>& atoms, Atom atom) const;
 };
 
@@ -107,7 +124,7 @@ class WindowMirror {
   MirrorChanges start();
   // Takes one event; cheap: what needs reading is read at the next refresh().
   void handle(const xcb_generic_event_t& event, MirrorChanges& changes);
-  bool needsRefresh() const { return rootDirty_ || !dirty_.empty(); }
+  bool needsRefresh() const { return rootDirty_ || !dirty_.empty() || !placementDirty_.empty(); }
   // Reads what the events said changed, in one batch.
   void refresh(MirrorChanges& changes);
 
@@ -131,11 +148,15 @@ class WindowMirror {
   void readRoot(MirrorChanges& changes);
   void readManager(MirrorChanges& changes);
   void withdraw(const std::vector<WindowId>& unlisted, MirrorChanges& changes);
+  void readDirtyProperties(MirrorChanges& changes);
   void readProperties(const std::vector<std::pair<WindowId, Atom>>& wanted, MirrorChanges& changes);
   // The WM_CLASS of the windows' leaders that the mirror does not hold, one request per leader in one batch.
   // Changes are noted when `changes` is given.
   void readLeaderClasses(const std::vector<WindowId>& windows, MirrorChanges* changes);
   ManagedWindow* byFrame(WindowId frame);
+  // Where each client is on the root, and the manager's windows in its title bar.
+  void readPlacements(const std::vector<WindowId>& windows, MirrorChanges& changes);
+  void readTitleWindows(const std::vector<WindowId>& windows);
 
   Connection& connection_;
   std::unordered_map<WindowId, ManagedWindow> windows_;
@@ -146,6 +167,7 @@ class WindowMirror {
   bool rootDirty_ = false;
   bool managerDirty_ = false;
   std::set<std::pair<WindowId, Atom>> dirty_;
+  std::set<WindowId> placementDirty_;  // resized, or its frame changed: the client's place and title bar again
 };
 
 }  // namespace dowsel::platform::x11

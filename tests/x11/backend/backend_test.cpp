@@ -92,8 +92,12 @@ TEST_F(X11Backend, MirrorsEveryKindOfWindowAsTheServerHasIt) {
   EXPECT_EQ(text(desktop, dialog, "AXSubrole"), "AXDialog");
   EXPECT_EQ(text(desktop, palette, "AXSubrole"), "AXFloatingWindow");
   EXPECT_EQ(text(desktop, normal, "AXTitle"), "Draft — notes");
-  // No title bar, no close button: as a window of custom chrome answers.
-  EXPECT_EQ(read(desktop, bare, "AXCloseButton").error, ax::attributeUnsupported);
+  // No title bar: a close button still (the manager closes the window on request), with no place.
+  const AttributeRead bareButton = read(desktop, bare, "AXCloseButton");
+  ASSERT_EQ(bareButton.error, ax::success);
+  const Element button = std::get<Element>(*bareButton.value);
+  EXPECT_EQ(desktop.platform().accessibility->copyAttributeValue(button, "AXSubrole").error, ax::success);
+  EXPECT_EQ(desktop.platform().accessibility->copyAttributeValue(button, "AXPosition").error, ax::attributeUnsupported);
   EXPECT_EQ(read(desktop, normal, "AXCloseButton").error, ax::success);
 
   // No _NET_WM_PID: the server still tells whose windows they are.
@@ -208,9 +212,11 @@ TEST_F(X11Backend, AtStartTheWindowsAreAskedForInOneBatch) {
       3s));
   RealDesktop desktop(session());
   for (const xcb_window_t w : windows) ASSERT_NE(desktop.x11().mirror().find(w), nullptr);
-  // Per window: its event mask, fourteen properties, the tree up to its frame, the frame's mask and geometry; no
-  // round trip of its own. Opening costs a fixed few more.
-  EXPECT_LE(desktop.x11().requestsSent(), 60 + 20 * windows.size());
+  // Per window: its event mask, its watched properties (fourteen and more), the tree up to its frame, the frame's
+  // mask and geometry, the client's place; and the title bar's windows, since openbox makes one per button (a look
+  // at each end, the window there, its children's sizes, each button's state and name): no round trip of its own.
+  // Opening costs a fixed few more.
+  EXPECT_LE(desktop.x11().requestsSent(), 60 + 55 * windows.size());
 }
 
 // Requests are counted above; what a slow link multiplies is round trips. Through a proxy that counts them, a
@@ -352,8 +358,15 @@ TEST_F(X11Backend, WhatAClientWritesIntoItsWindowCannotBreakTheMirror) {
   EXPECT_LE(seen.size(), platform::x11::maxTextBytes);
   EXPECT_EQ(seen.find('\n'), std::string::npos);
   EXPECT_EQ(seen.find('\x1b'), std::string::npos);
-  // Frame extents beyond any screen are no frame: no close button, rather than one off the screen.
-  EXPECT_TRUE(desktop.runUntil([&] { return !desktop.closeButton(window); }, 2s));
+  // Frame extents beyond any screen are no frame: the close button is where openbox's frame window shows it, or
+  // nowhere, never off the screen.
+  ASSERT_TRUE(desktop.runUntil([&] { return !desktop.x11().mirror().find(window)->extents; }, 2s));
+  const std::optional<platform::Rect> frame = truth.frameWindowGeometry(window);
+  ASSERT_TRUE(frame);
+  if (const auto button = desktop.closeButton(window)) {
+    EXPECT_TRUE(frame->contains(button->origin) &&
+                frame->contains({button->origin.x + button->size.width - 1, button->origin.y + button->size.height - 1}));
+  }
   // The owner is still the one the server knows, whatever the window claims.
   EXPECT_EQ(desktop.x11().ownerOf(*desktop.x11().mirror().find(window)), app.pid());
 }

@@ -66,8 +66,9 @@ class DrawnTitleBar : public X11Test, public ::testing::WithParamInterface<Toolk
     return static_cast<xcb_window_t>(std::stoul(line->substr(7)));
   }
 
-  std::unique_ptr<RealDesktop> watch(const std::string& bus, const std::vector<std::string>& settings) {
-    auto desktop = std::make_unique<RealDesktop>(session(), 1, RealDesktop::BusQuit{}, std::string{}, bus);
+  std::unique_ptr<RealDesktop> watch(const std::string& bus, const std::vector<std::string>& settings,
+                                     double speed = 1) {
+    auto desktop = std::make_unique<RealDesktop>(session(), speed, RealDesktop::BusQuit{}, std::string{}, bus);
     desktop->writeSettings(settings);
     desktop->startEngine();
     EXPECT_TRUE(desktop->waitForWatcher(app_->pid(), 5s)) << desktop->log();
@@ -130,13 +131,17 @@ TEST_P(DrawnTitleBar, AMoveCarriesTheButtonWithItWithoutAskingAgain) {
   EXPECT_TRUE(desktop->waitForLog("red dot clicked — ", 3s)) << desktop->log();
 }
 
-// Needs every managed window to have a close button, placed or not.
-TEST_P(DrawnTitleBar, DISABLED_WithoutAnAccessibilityBusItsCloseStillCountsInLastWindowMode) {
+// Every managed window has a close button, placed or not: without the bus its close still counts.
+TEST_P(DrawnTitleBar, WithoutAnAccessibilityBusItsCloseStillCountsInLastWindowMode) {
   const xcb_window_t window = launchApp(noBus());
   ASSERT_NE(window, 0u);
-  auto desktop = watch(noBus(), {"live = true", "arm = *"});
+  // Sped up past the guard against closes just after attaching, which a close with no red-dot press does not pass.
+  auto desktop = watch(noBus(), {"live = true", "arm = *"}, 10);
   ASSERT_TRUE(desktop->waitForWindow(window, 3s));
   EXPECT_FALSE(desktop->closeButton(window));
+  bool settled = false;
+  desktop->platform().mainQueue->asyncAfter(platform::Duration::seconds(6), [&] { settled = true; });
+  ASSERT_TRUE(desktop->runUntil([&] { return settled; }, 3s));
   X11Truth(connection(), session().root()).requestClose(window);
   EXPECT_TRUE(desktop->waitForLog("→ QUITTING", 5s)) << desktop->log();
 }

@@ -49,6 +49,9 @@ class X11Story : public X11Test {
     return options;
   }
 
+  // Whether the window manager shows where a normal window's close button is (a tiling one does not).
+  virtual bool placesCloseButtons() const { return true; }
+
   // Dowsel over the session, already watching the app: every window the app opened listed by openbox and read by
   // the backend (a normal one with its close button) before Dowsel starts, then tracked by the app's watcher.
   std::unique_ptr<RealDesktop> watch(TestClient& app, const std::vector<std::string>& settings, double speed = 1) {
@@ -57,7 +60,7 @@ class X11Story : public X11Test {
       for (const auto& [window, kind] : app.windows()) {
         const platform::x11::ManagedWindow* managed = desktop->x11().mirror().find(window);
         if (managed == nullptr || !managed->listed) return false;
-        if (kind == WindowKind::normal && !desktop->closeButton(window)) return false;
+        if (kind == WindowKind::normal && placesCloseButtons() && !desktop->closeButton(window)) return false;
       }
       return true;
     };
@@ -416,6 +419,18 @@ class X11TcpQuitStory : public X11QuitStory {
     options.listenTcp = true;
     return options;
   }
+};
+
+// A tiling manager draws no close button: the window still has one, with no place, so its close by the keyboard
+// counts and the app's last window closed quits it.
+class X11TilingStory : public X11Story {
+ protected:
+  X11Session::Options sessionOptions() const override {
+    X11Session::Options options;
+    options.manager = "i3";
+    return options;
+  }
+  bool placesCloseButtons() const override { return false; }
 };
 
 // Over TCP the server cannot name the client's process; the pid the window claims is a bystander's.
@@ -911,6 +926,25 @@ TEST_F(X11Story, WithEscapeOptionAltKeepsTheAppAndSuperDoesNot) {
     ASSERT_TRUE(clickHeldUntilLogged(*desktop, input, *onButton, c.clicked, {c.held})) << desktop->log();
     ASSERT_TRUE(desktop->waitForLog(c.decided, 3s)) << desktop->log();
   }
+}
+
+TEST_F(X11TilingStory, UnderI3TheLastWindowClosedByTheKeyboardQuitsTheApp) {
+  TestClient app(session(), {.windowClass = "Notes", .linger = true});
+  const xcb_window_t window = app.open(WindowKind::normal, "title=Draft");
+  // Sped up past the guard against closes just after attaching, which a close by the keyboard does not pass.
+  auto desktop = watch(app, {"live = true", "arm = *"}, 10);
+  EXPECT_FALSE(desktop->closeButton(window));
+  bool settled = false;
+  desktop->platform().mainQueue->asyncAfter(platform::Duration::seconds(6), [&] { settled = true; });
+  ASSERT_TRUE(desktop->runUntil([&] { return settled; }, 3s));
+  X11Truth truth(connection(), session().root());
+  truth.requestActivate(window);
+  ASSERT_TRUE(truth.waitUntil([&] { return truth.activeWindow() == window; }, 2s));
+  XTestInput(connection(), session().root()).pressKeys({"Alt_L", "Shift_L", "q"});
+  ASSERT_TRUE(app.waitForLine("closed " + hex(window))) << app.process().transcript();
+  ASSERT_TRUE(desktop->waitForLog("undetermined — close button has no frame", 3s)) << desktop->log();
+  ASSERT_TRUE(desktop->waitForLog("→ QUITTING Notes", 3s)) << desktop->log();
+  EXPECT_TRUE(desktop->runUntil([&] { return !app.process().running(); }, 3s)) << desktop->log();
 }
 
 }  // namespace

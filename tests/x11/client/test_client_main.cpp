@@ -42,6 +42,7 @@ struct Options {
   int exitLateMs = -1;
   std::string savePath;
   bool withdrawOnClose = false;
+  bool keep = false;
 };
 
 void say(const std::string& line) {
@@ -362,6 +363,7 @@ class Client {
     auto found = windows_.find(w);
     if (found == windows_.end()) return true;
     say("delete-request " + hex(w));
+    if (options_.keep) return true;
     if ((options_.unsaved || found->second.unsaved) && !found->second.isRefusalDialog) {
       if (!found->second.refusalDialog || !windows_.count(found->second.refusalDialog)) {
         xcb_window_t dialog = create("dialog", "for=" + hex(w) + " title=Unsaved changes", false);
@@ -454,6 +456,8 @@ int main(int argc, char** argv) {
       options.savePath = argv[++i];
     } else if (arg == "--withdraw") {
       options.withdrawOnClose = true;
+    } else if (arg == "--keep") {
+      options.keep = true;
     } else {
       return usage(("unknown option " + arg).c_str());
     }

@@ -1,0 +1,146 @@
+// Where the backend puts a window's close button, from what the mirror holds: the manager's own button windows,
+// the drawn geometry of a style, or nothing; always from the visible frame, never the frame window's reach.
+#include <gtest/gtest.h>
+
+#include "platform/x11/close_button.h"
+
+namespace dowsel::platform::x11 {
+namespace {
+
+// A client of 400 × 300 at (100, 120) on the root, framed with a 1-pixel border and a 20-pixel top, and a frame
+// window exactly that size.
+ManagedWindow framed() {
+  ManagedWindow w;
+  w.id = 1;
+  w.frame = 2;
+  w.clientRect = Rect{{100, 120}, {400, 300}};
+  w.extents = FrameExtents{1, 1, 20, 1};
+  w.frameRect = Rect{{99, 100}, {402, 321}};
+  return w;
+}
+
+// A button window, given on the root; the mirror holds it relative to the client.
+TitleWindow button(const ManagedWindow& w, Rect onRoot, std::string name = {}) {
+  return {Rect{{onRoot.origin.x - w.clientRect.origin.x, onRoot.origin.y - w.clientRect.origin.y}, onRoot.size},
+          std::move(name)};
+}
+
+// What the engine tests: the answer grown by its 2-point margin.
+std::optional<Rect> tested(const ManagedWindow& w, const FrameStyle& style) {
+  const auto answer = closeButtonRect(w, style);
+  if (!answer) return std::nullopt;
+  return answer->insetBy(-2, -2);
+}
+
+TEST(X11CloseButton, TheManagersButtonWindowIsTheButtonTheEngineTests) {
+  struct Case {
+    const char* what;
+    std::vector<Rect> windows;  // on the root
+    std::vector<std::string> names;
+    Rect expected;
+  };
+  const Rect close{{484, 103}, {12, 12}};
+  const Case cases[] = {
+      {"the outermost at the right end", {{{452, 103}, {12, 12}}, close, {{468, 103}, {12, 12}}}, {}, close},
+      {"the one named Close, wherever it is", {{{480, 101}, {19, 18}}, {{452, 101}, {28, 18}}}, {"Maximize", "Close"},
+       Rect{{452, 101}, {28, 18}}},
+  };
+  for (const Case& c : cases) {
+    ManagedWindow w = framed();
+    for (std::size_t i = 0; i < c.windows.size(); ++i) {
+      w.titleWindows.push_back(button(w, c.windows[i], i < c.names.size() ? c.names[i] : ""));
+    }
+    EXPECT_EQ(tested(w, frameStyleFor("Openbox")), c.expected) << c.what;
+  }
+}
+
+TEST(X11CloseButton, ButtonWindowsAwayFromTheEndAreNotTakenForIt) {
+  ManagedWindow w = framed();
+  w.titleWindows.push_back(button(w, Rect{{104, 103}, {12, 12}}));  // at the left end: a menu, an iconify
+  w.titleWindows.push_back(button(w, Rect{{300, 103}, {12, 12}}));  // in the middle
+  // Then the style's drawn square at the right end, as tall as the title bar (20 − 2 borders).
+  EXPECT_EQ(tested(w, frameStyleFor("Unknown")), (Rect{{482, 101}, {18, 18}}));
+}
+
+TEST(X11CloseButton, TheLayoutSaysWhichEndAndHowManyButtonsLieBeyondIt) {
+  ManagedWindow w = framed();
+  const Rect icon{{102, 102}, {16, 16}}, close{{121, 103}, {12, 12}}, iconify{{468, 103}, {12, 12}},
+      maximize{{484, 103}, {12, 12}};
+  for (const Rect& r : {icon, close, iconify, maximize}) w.titleWindows.push_back(button(w, r));
+  const struct {
+    const char* layout;
+    FrameStyle::Side side;
+    int beyond;
+    std::optional<Rect> expected;
+  } cases[] = {
+      {"NCLIM", FrameStyle::Side::left, 1, close},
+      {"CNLIM: the outermost at the left", FrameStyle::Side::left, 0, icon},
+      {"NLIMC: the outermost at the right", FrameStyle::Side::right, 0, maximize},
+      {"NLIM", FrameStyle::Side::absent, 0, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    FrameStyle style;
+    style.closeSide = c.side;
+    style.buttonsBeyondClose = c.beyond;
+    EXPECT_EQ(tested(w, style), c.expected) << c.layout;
+  }
+}
+
+// metacity's frame window reaches beyond what it draws: the button is measured from the client and the extents.
+TEST(X11CloseButton, ADrawnButtonIsMeasuredFromTheVisibleFrameNotTheFrameWindow) {
+  ManagedWindow w;
+  w.id = 1;
+  w.frame = 2;
+  w.clientRect = Rect{{100, 137}, {244, 134}};
+  w.extents = FrameExtents{0, 0, 37, 0};
+  w.frameRect = Rect{{74, 77}, {296, 223}};  // 26 pixels left of the client, 60 above it
+  EXPECT_EQ(w.visibleFrame(), (Rect{{100, 100}, {244, 171}}));
+  // Its measures: 4 in from the right end, 4 below the top, 5 above the title bar's bottom.
+  EXPECT_EQ(tested(w, frameStyleFor("Metacity")), (Rect{{312, 104}, {28, 28}}));
+}
+
+// blackbox and pekwm publish no extents: the frame window's reach beyond the client stands for them.
+TEST(X11CloseButton, WithoutExtentsTheFrameWindowGivesTheEdges) {
+  ManagedWindow w;
+  w.id = 1;
+  w.frame = 2;
+  w.clientRect = Rect{{101, 123}, {244, 134}};
+  w.frameRect = Rect{{100, 100}, {246, 167}};
+  EXPECT_EQ(w.frameEdges(), (FrameExtents{1, 1, 23, 10}));
+  w.titleWindows.push_back(button(w, Rect{{326, 103}, {17, 17}}));
+  EXPECT_EQ(tested(w, frameStyleFor("Blackbox")), (Rect{{326, 103}, {17, 17}}));
+}
+
+TEST(X11CloseButton, WhereNothingShowsTheButtonItHasNoPlace) {
+  ManagedWindow tiled = framed();
+  ManagedWindow undecorated = framed();
+  undecorated.undecorated = true;
+  ManagedWindow unframed = framed();
+  unframed.frame = unframed.id;
+  unframed.extents.reset();
+  ManagedWindow thinTop = framed();
+  thinTop.extents = FrameExtents{1, 1, 3, 1};
+  const struct {
+    const char* what;
+    const ManagedWindow& window;
+    const char* manager;
+  } cases[] = {
+      {"a tiling manager's title bar", tiled, "i3"},
+      {"no decorations asked for", undecorated, "Openbox"},
+      {"no frame and no extents", unframed, "Openbox"},
+      {"a top edge too thin for a title bar", thinTop, "Openbox"},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(closeButtonRect(c.window, frameStyleFor(c.manager))) << c.what;
+}
+
+TEST(X11CloseButton, AButtonSmallerThanTheMarginIsAnsweredAtItsCentre) {
+  ManagedWindow w = framed();
+  w.titleWindows.push_back(button(w, Rect{{490, 106}, {3, 3}}));
+  const auto answer = closeButtonRect(w, frameStyleFor("Openbox"));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->size, (Size{0, 0}));
+  EXPECT_EQ(answer->origin, (Point{491.5, 107.5}));
+}
+
+}  // namespace
+}  // namespace dowsel::platform::x11

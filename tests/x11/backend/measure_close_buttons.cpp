@@ -1,0 +1,231 @@
+// dowsel_measure_close_buttons: how well the backend's close button matches each window manager's, by pressing
+// every pixel at the title bar's right end (or every n-th) and seeing which presses make the manager ask the
+// window to close. Prints, per manager, where the real button is, where the backend puts it (grown by the
+// engine's 2-point margin, as the click path tests it), recall (real button pixels taken for the button) and
+// precision (the backend's pixels that really close).
+//
+//   dowsel_measure_close_buttons [--stride N] [--verbose] MANAGER...  (scripts/measure-close-buttons.sh runs it)
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/x11/desktop.h"
+#include "press_outcome.h"
+#include "test_client.h"
+#include "window_managers.h"
+#include "x11_session.h"
+#include "x11_truth.h"
+#include "xtest_input.h"
+
+namespace dowsel::testing::x11 {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Point;
+using platform::Rect;
+
+// A pixel relative to a window's visible frame: dx from its right edge (negative inside), dy from its top.
+using Offset = std::pair<int, int>;
+
+struct Measured {
+  std::set<Offset> real;     // presses that made the manager ask the window to close
+  std::set<Offset> dowsel;   // the backend's rectangle, grown by the engine's margin
+  std::set<Offset> pressed;  // every pixel looked at (outside the visible frame: not pressed, never the button)
+  int moved = 0;             // presses after which the window had to be replaced
+  std::string frame;         // the frame's extents, and the name the manager gives itself
+};
+
+std::optional<Rect> visibleFrame(X11Truth& truth, xcb_window_t window) {
+  if (auto frame = truth.frameGeometry(window)) return frame;
+  return truth.frameWindowGeometry(window);
+}
+
+std::set<Offset> pixelsOf(const Rect& rect, const Rect& frame) {
+  std::set<Offset> pixels;
+  const double right = frame.origin.x + frame.size.width;
+  for (double y = rect.origin.y; y < rect.origin.y + rect.size.height; ++y) {
+    for (double x = rect.origin.x; x < rect.origin.x + rect.size.width; ++x) {
+      pixels.insert({static_cast<int>(x - right), static_cast<int>(y - frame.origin.y)});
+    }
+  }
+  return pixels;
+}
+
+const char* const changedStates[] = {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ",
+                                     "_NET_WM_STATE_SHADED",         "_NET_WM_STATE_HIDDEN",
+                                     "_NET_WM_STATE_FULLSCREEN",     "_NET_WM_STATE_STICKY"};
+
+bool changed(X11Truth& truth, xcb_window_t window) {
+  for (const std::string& state : truth.windowState(window)) {
+    for (const char* c : changedStates) {
+      if (state == c) return true;
+    }
+  }
+  return false;
+}
+
+// The backend's close button of the window, as the engine caches it.
+std::optional<Rect> backendButton(platform::x11::X11Desktop& desktop, X11Truth& truth, xcb_window_t window) {
+  std::optional<Rect> button;
+  truth.waitUntil(
+      [&] {
+        desktop.dispatch();
+        const auto* managed = desktop.mirror().find(window);
+        if (managed != nullptr) button = desktop.closeButtonOf(*managed);
+        return button.has_value();
+      },
+      2s);
+  if (!button) return std::nullopt;
+  return button->insetBy(-2, -2);
+}
+
+std::optional<Measured> measure(const std::string& manager, int stride, bool verbose) {
+  X11Session::Options options;
+  options.manager = manager;
+  X11Session::Unavailable unavailable;
+  std::unique_ptr<X11Session> session;
+  try {
+    session = X11Session::start(options, &unavailable);
+  } catch (const std::exception& e) {
+    unavailable.reason = e.what();
+  }
+  if (!session) {
+    std::printf("%-10s skipped: %s\n", manager.c_str(), unavailable.reason.c_str());
+    return std::nullopt;
+  }
+  TestClient app(*session, {.linger = true, .keep = true});
+  // Two windows alike, pressed in turn, so that no two presses in a row fall on one title bar (a double click).
+  const char* const places[] = {"x=100 y=150 w=400 h=250 title=Measured", "x=100 y=600 w=400 h=250 title=Measured"};
+  xcb_window_t windows[] = {app.open(WindowKind::normal, places[0]), app.open(WindowKind::normal, places[1])};
+  const xcb_window_t sentinel = app.open(WindowKind::normal, "x=800 y=150 w=200 h=120 title=Sentinel");
+  X11Truth truth(session->connection(), session->root());
+  XTestInput input(session->connection(), session->root());
+  // A manager whose title bar answers presses only a moment after it is drawn gets that moment.
+  const auto settle = [&] {
+    if (!windowManagerNamed(manager)->titleBarLate.empty()) truth.waitUntil([] { return false; }, 300ms);
+  };
+  for (const xcb_window_t w : {windows[0], windows[1], sentinel}) truth.watch(w);
+  Rect frames[2];
+  for (int i = 0; i < 2; ++i) {
+    if (!truth.waitUntil([&] { return visibleFrame(truth, windows[i]).has_value(); }, 2s)) return std::nullopt;
+    frames[i] = *visibleFrame(truth, windows[i]);
+  }
+  settle();
+
+  session->useInThisProcess();
+  platform::x11::X11Desktop::Options desktopOptions;
+  desktopOptions.dataFolders = {};
+  std::string problem;
+  auto desktop = platform::x11::X11Desktop::open(std::move(desktopOptions), problem);
+  if (!desktop) {
+    std::printf("%-10s skipped: the backend did not open: %s\n", manager.c_str(), problem.c_str());
+    return std::nullopt;
+  }
+  Measured m;
+  if (const auto button = backendButton(*desktop, truth, windows[0])) m.dowsel = pixelsOf(*button, frames[0]);
+
+  const auto extents = truth.frameExtents(windows[0]);
+  m.frame = "\"" + truth.wmName(session->windowManagerCheckWindow()).value_or("") + "\"";
+  if (extents) {
+    m.frame += ", extents " + std::to_string(extents->left) + "," + std::to_string(extents->right) + "," +
+              std::to_string(extents->top) + "," + std::to_string(extents->bottom);
+  }
+  const auto client = truth.clientGeometry(windows[0]);
+  const int top = client ? static_cast<int>(client->origin.y - frames[0].origin.y) : 30;
+  const int reach = extents ? 3 * top + extents->right + 8 : 3 * top + 8;
+  int pressedCount = 0;
+  for (int dy = -3; dy < top + 3; dy += stride) {
+    for (int dx = -reach; dx < 3; dx += stride) {
+      m.pressed.insert({dx, dy});
+      const Point at0{frames[0].origin.x + frames[0].size.width + dx, frames[0].origin.y + dy};
+      if (!frames[0].contains(at0)) continue;  // beside the window: no button of its
+      const int which = pressedCount++ % 2;
+      const xcb_window_t window = windows[which];
+      const Point at{frames[which].origin.x + frames[which].size.width + dx, frames[which].origin.y + dy};
+      const auto closes = pressAsksToClose(input, truth, app, sentinel, window, at);
+      if (!closes) {
+        std::printf("%-10s stopped: the manager answered no close request at %+d,%+d\n", manager.c_str(), dx, dy);
+        return std::nullopt;
+      }
+      if (*closes) m.real.insert({dx, dy});
+      if (verbose) std::printf("%-10s %+d,%+d %s\n", manager.c_str(), dx, dy, *closes ? "closes" : "-");
+      // The other buttons (maximize, minimize, shade) and the frame's edges change the window, and a window put
+      // back may not answer as before: a window like it takes its place.
+      if (visibleFrame(truth, window) != frames[which] || changed(truth, window)) {
+        ++m.moved;
+        if (verbose) std::printf("%-10s %+d,%+d changed the window\n", manager.c_str(), dx, dy);
+        app.close(window);
+        windows[which] = app.open(WindowKind::normal, places[which]);
+        truth.watch(windows[which]);
+        const bool placed = truth.waitUntil([&] { return visibleFrame(truth, windows[which]) == frames[which]; }, 2s);
+        settle();
+        if (!placed) {
+          std::printf("%-10s stopped: after the press at %+d,%+d no window stays in place\n", manager.c_str(), dx, dy);
+          return std::nullopt;
+        }
+      }
+    }
+  }
+  return m;
+}
+
+void report(const std::string& manager, const Measured& m) {
+  std::set<Offset> dowsel;
+  for (const Offset& p : m.dowsel) {
+    if (m.pressed.contains(p)) dowsel.insert(p);
+  }
+  std::size_t both = 0;
+  for (const Offset& p : m.real) both += dowsel.contains(p) ? 1 : 0;
+  const auto span = [](const std::set<Offset>& pixels) {
+    if (pixels.empty()) return std::string("none");
+    int x0 = 1 << 20, x1 = -(1 << 20), y0 = 1 << 20, y1 = -(1 << 20);
+    for (const auto& [x, y] : pixels) {
+      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "x %+d..%+d y %d..%d", x0, x1, y0, y1);
+    return std::string(text);
+  };
+  const double recall = m.real.empty() ? 0 : 100.0 * static_cast<double>(both) / static_cast<double>(m.real.size());
+  const double precision = dowsel.empty() ? 0 : 100.0 * static_cast<double>(both) / static_cast<double>(dowsel.size());
+  std::printf("%-10s real %-26s dowsel %-26s recall %5.1f %%  precision %5.1f %%  (%s; %zu pressed, %d replaced)\n",
+              manager.c_str(), span(m.real).c_str(), span(dowsel).c_str(), recall, precision, m.frame.c_str(),
+              m.pressed.size(), m.moved);
+}
+
+}  // namespace
+}  // namespace dowsel::testing::x11
+
+int main(int argc, char** argv) {
+  using namespace dowsel::testing::x11;
+  int stride = 1;
+  bool verbose = false;
+  std::vector<std::string> managers;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--verbose") {
+      verbose = true;
+    } else if (arg == "--stride" && i + 1 < argc) {
+      stride = std::max(1, std::atoi(argv[++i]));
+    } else if (windowManagerNamed(arg) != nullptr) {
+      managers.push_back(arg);
+    } else {
+      std::fprintf(stderr, "dowsel_measure_close_buttons: no window manager called %s\n", arg.c_str());
+      return 2;
+    }
+  }
+  if (managers.empty()) {
+    for (const WindowManager& m : lightWindowManagers()) managers.emplace_back(m.name);
+  }
+  std::printf("pixels relative to the visible frame: x from its right edge, y from its top; every %d\n", stride);
+  for (const std::string& manager : managers) {
+    if (const auto measured = measure(manager, stride, verbose)) report(manager, *measured);
+  }
+  return 0;
+}

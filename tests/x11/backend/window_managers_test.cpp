@@ -1,0 +1,152 @@
+// Under each window manager Debian packages lightly, the backend's close button is the manager's own: a press on
+// the centre or on any corner of the rectangle the engine tests (the backend's button grown by its 2-point
+// margin) makes the manager ask the window to close, a press just beside it does not. Everything is derived from
+// the frame the manager made; a manager that is not installed or cannot start here skips, saying so.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "press_outcome.h"
+#include "real_desktop.h"
+#include "test_client.h"
+#include "window_managers.h"
+#include "x11_truth.h"
+#include "xtest_input.h"
+
+namespace dowsel::testing::x11 {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Point;
+using platform::Rect;
+
+struct Place {
+  const char* what;
+  double x, y;  // in the rectangle's width and height from its origin; the last pixel is 1 − 1 pixel
+  bool inside;
+};
+
+// What the presses need: a window where they go, and the presses themselves.
+class X11CloseButtonPresses : public X11Test {
+ protected:
+  // A window where the presses go, once the backend knows its close button: that button as the engine tests it.
+  std::pair<xcb_window_t, Rect> target(TestClient& app, RealDesktop& desktop, std::string_view manager) {
+    const xcb_window_t window = app.open(WindowKind::normal, "x=150 y=180 w=420 h=260 title=Target");
+    // Once the backend's frame is the one the manager made, as the server has it.
+    X11Truth truth(connection(), session().root());
+    std::optional<Rect> button;
+    EXPECT_TRUE(desktop.runUntil(
+        [&] {
+          const auto* managed = desktop.x11().mirror().find(window);
+          button = desktop.closeButton(window);
+          return button && managed->visibleFrame() == truth.frameGeometry(window);
+        },
+        3s))
+        << manager << " showed no close button where the backend could find it";
+    return {window, button ? button->insetBy(-2, -2) : Rect{}};
+  }
+
+  // Inside the rectangle, at its centre and each corner, the manager closes the window; just beside, it does not.
+  void pressEveryPlace(std::string_view manager) {
+    TestClient app(session(), {.linger = true, .keep = true});
+    const xcb_window_t sentinel = app.open(WindowKind::normal, "x=800 y=650 w=200 h=120 title=Sentinel");
+    RealDesktop desktop(session());
+    X11Truth truth(connection(), session().root());
+    XTestInput input(connection(), session().root());
+    const Place places[] = {
+        {"centre", 0.5, 0.5, true},     {"top left", 0, 0, true},      {"top right", 1, 0, true},
+        {"bottom left", 0, 1, true},    {"bottom right", 1, 1, true},  {"left of it", -1, 0.5, false},
+        {"right of it", 2, 0.5, false}, {"above it", 0.5, -1, false},  {"below it", 0.5, 2, false},
+    };
+    for (const Place& place : places) {
+      // A window of its own for each press: one beside the button may have maximized or minimized the last.
+      const auto [window, button] = target(app, desktop, manager);
+      if (HasFailure()) return;
+      const auto along = [](double start, double length, double fraction) {
+        if (fraction < 0) return start - 1;
+        if (fraction > 1) return start + length;
+        return fraction == 1 ? start + length - 1 : start + std::floor(length * fraction);
+      };
+      const Point at{along(button.origin.x, button.size.width, place.x),
+                     along(button.origin.y, button.size.height, place.y)};
+      const auto closes = pressAsksToClose(input, truth, app, sentinel, window, at);
+      ASSERT_TRUE(closes) << manager << " stopped answering";
+      EXPECT_EQ(*closes, place.inside) << manager << ", " << place.what << ": " << at.x << "," << at.y
+                                       << " of the button at " << button.origin.x << "," << button.origin.y << " "
+                                       << button.size.width << "x" << button.size.height;
+      app.close(window);
+    }
+  }
+};
+
+class X11ManagerCloseButton : public X11CloseButtonPresses, public ::testing::WithParamInterface<WindowManager> {
+ protected:
+  X11Session::Options sessionOptions() const override {
+    X11Session::Options options;
+    options.manager = std::string(GetParam().name);
+    return options;
+  }
+};
+
+TEST_P(X11ManagerCloseButton, EveryCornerAndTheCentreCloseAndThePixelsBesideDoNot) {
+  if (!GetParam().titleBarLate.empty()) GTEST_SKIP() << GetParam().name << ": " << GetParam().titleBarLate;
+  pressEveryPlace(GetParam().name);
+}
+
+// Where a manager closes on a press with Shift held, the escape modifier can work; where it does not, the docs say
+// so and how to bind it. This holds them to what the managers do.
+TEST_P(X11ManagerCloseButton, APressWithShiftHeldClosesOnlyWhereTheManagerBindsIt) {
+  if (!GetParam().titleBarLate.empty()) GTEST_SKIP() << GetParam().name << ": " << GetParam().titleBarLate;
+  TestClient app(session(), {.linger = true, .keep = true});
+  const xcb_window_t sentinel = app.open(WindowKind::normal, "x=800 y=650 w=200 h=120 title=Sentinel");
+  RealDesktop desktop(session());
+  X11Truth truth(connection(), session().root());
+  XTestInput input(connection(), session().root());
+  const auto [window, button] = target(app, desktop, GetParam().name);
+  if (HasFailure()) return;
+  const auto closes = pressAsksToClose(input, truth, app, sentinel, window, RealDesktop::centre(button), {Modifier::shift});
+  ASSERT_TRUE(closes);
+  EXPECT_EQ(*closes, GetParam().closesWithShift) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(, X11ManagerCloseButton, ::testing::ValuesIn(lightWindowManagers()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A user's openbox layout: the close button first, at the left end, or left out of the title bar.
+struct Layout {
+  const char* titleLayout;
+  bool hasButton;
+};
+
+class X11OpenboxLayout : public X11CloseButtonPresses, public ::testing::WithParamInterface<Layout> {
+ protected:
+  X11Session::Options sessionOptions() const override {
+    X11Session::Options options;
+    options.rcXml = X11Session::closeWithModifiersRcXml();
+    const std::string from = "<titleLayout>NLIMC</titleLayout>";
+    const auto at = options.rcXml.find(from);
+    if (at != std::string::npos) {
+      options.rcXml.replace(at, from.size(), std::string("<titleLayout>") + GetParam().titleLayout + "</titleLayout>");
+    }
+    return options;
+  }
+};
+
+TEST_P(X11OpenboxLayout, TheCloseButtonIsWhereTheLayoutPutsItOrNowhere) {
+  if (GetParam().hasButton) {
+    pressEveryPlace(std::string("openbox, layout ") + GetParam().titleLayout);
+    return;
+  }
+  TestClient app(session(), {.linger = true});
+  const xcb_window_t window = app.open(WindowKind::normal, "x=150 y=180 w=420 h=260 title=Target");
+  RealDesktop desktop(session());
+  ASSERT_TRUE(desktop.waitForWindow(window, 3s));
+  EXPECT_FALSE(desktop.closeButton(window)) << "taken for the close button: another button at the right end";
+}
+
+INSTANTIATE_TEST_SUITE_P(, X11OpenboxLayout,
+                         ::testing::Values(Layout{"CNLIM", true}, Layout{"NCLIM", true}, Layout{"NLIM", false}),
+                         [](const auto& info) { return std::string(info.param.titleLayout); });
+
+}  // namespace
+}  // namespace dowsel::testing::x11

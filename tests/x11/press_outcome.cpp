@@ -1,0 +1,45 @@
+#include "press_outcome.h"
+
+#include <string_view>
+
+namespace dowsel::testing::x11 {
+namespace {
+
+// Asks the manager to close the sentinel and waits until it has: whether it asked `window` to close meanwhile.
+std::optional<bool> answered(X11Truth& truth, TestClient& app, xcb_window_t sentinel, xcb_window_t window) {
+  constexpr std::string_view asked = "delete-request ";
+  truth.requestClose(sentinel);
+  bool closes = false;
+  for (;;) {
+    const auto line = app.waitForLine(asked);
+    if (!line) return std::nullopt;
+    const xcb_window_t which = parseWindow(std::string_view(*line).substr(asked.size()));
+    if (which == sentinel) return closes;
+    closes = closes || which == window;
+  }
+}
+
+}  // namespace
+
+std::optional<bool> pressAsksToClose(XTestInput& input, X11Truth& truth, TestClient& app, xcb_window_t sentinel,
+                                     xcb_window_t window, platform::Point at, const std::vector<Modifier>& held) {
+  // As a mouse arrives: from a pixel beside, so that the manager sees a motion inside what it draws.
+  input.movePointer({at.x - 1, at.y});
+  input.movePointer(at);
+  std::optional<bool> closes = answered(truth, app, sentinel, window);
+  // As a hand presses: the manager has taken the press before the release comes (some act on a release only in a
+  // later turn of their loop than the press's).
+  if (closes) {
+    input.pressButton(at, held);
+    const auto pressed = answered(truth, app, sentinel, window);
+    closes = pressed ? std::optional(*closes || *pressed) : std::nullopt;
+  }
+  if (closes) input.releaseButton(held);
+  for (int round = 0; round < 2 && closes; ++round) {
+    const auto answer = answered(truth, app, sentinel, window);
+    closes = answer ? std::optional(*closes || *answer) : std::nullopt;
+  }
+  return closes;
+}
+
+}  // namespace dowsel::testing::x11

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <optional>
+#include <vector>
+
+#include "platform/geometry.h"
+#include "test_client.h"
+#include "x11_truth.h"
+#include "xtest_input.h"
+
+namespace dowsel::testing::x11 {
+
+// Whether a press at a point makes the window manager ask `window` to close, told without waiting a fixed time:
+// the manager answers a close request for `sentinel` (a window of the same client, opened with `keep` so that it
+// stays) only after it has handled what came before. The pointer arrives, the button goes down, the button comes
+// up, each once the manager has handled the step before (some close only from a button lit by the pointer, some
+// only on a release that comes in a later turn of their loop than the press); after the release, two requests in
+// turn, since a manager that froze the pointer (a synchronous grab) gets the release only once it lets go.
+// None when the manager stops answering.
+//
+//   TestClient app(session(), {.linger = true, .keep = true});
+//   const auto closes = pressAsksToClose(input, truth, app, sentinel, window, RealDesktop::centre(button));
+std::optional<bool> pressAsksToClose(XTestInput& input, X11Truth& truth, TestClient& app, xcb_window_t sentinel,
+                                     xcb_window_t window, platform::Point at, const std::vector<Modifier>& held = {});
+
+}  // namespace dowsel::testing::x11

@@ -1,0 +1,47 @@
+#include "window_managers.h"
+
+#include <algorithm>
+
+namespace dowsel::testing::x11 {
+namespace {
+
+// Compositing off everywhere: Xvfb has no GL, and a compositor only delays what the tests wait for.
+const std::vector<WindowManager> light = {
+    {"openbox", {"openbox", "--sm-disable"}, false, false},
+    {"xfwm4", {"xfwm4", "--compositor=off", "--sm-client-disable"}, true, true},
+    {"metacity", {"metacity", "--no-composite", "--sm-disable"}, false, true},
+    {"marco", {"marco", "--no-composite", "--sm-disable"}, false, true},
+    {"fluxbox", {"fluxbox"}, false, true},
+    {"icewm", {"icewm"}, false, false},
+    {"awesome", {"awesome"}, false, false,
+     "awesome 4.3 frames a window that asks for a place where it asks, yet for a while takes presses on its title "
+     "bar as if the client were there, and no event tells when that ends"},
+    {"jwm", {"jwm"}, false, false},
+};
+
+const std::vector<WindowManager> others = {
+    // Debian's own configuration starts a set-up wizard and a bar; the keyboard's close is what the tests need.
+    {"i3", {"i3", "-c", "{config}"}, false, true, {}, "font pango:monospace 8\nbindsym Mod1+Shift+q kill\n"},
+    {"blackbox", {"blackbox"}, false, true},
+    {"pekwm", {"pekwm"}, false, true},
+    {"wmaker", {"wmaker", "--no-dock", "--no-clip"}, false, false},
+    {"kwin_x11", {"kwin_x11", "--replace"}, true, true},
+    {"mutter", {"mutter", "--x11", "--sm-disable"}, true, true},
+    {"muffin", {"muffin", "--x11", "--sm-disable"}, true, true},
+};
+
+}  // namespace
+
+void PrintTo(const WindowManager& manager, std::ostream* out) { *out << manager.name; }
+
+const std::vector<WindowManager>& lightWindowManagers() { return light; }
+
+const WindowManager* windowManagerNamed(std::string_view name) {
+  for (const auto* list : {&light, &others}) {
+    const auto found = std::find_if(list->begin(), list->end(), [&](const WindowManager& m) { return m.name == name; });
+    if (found != list->end()) return &*found;
+  }
+  return nullptr;
+}
+
+}  // namespace dowsel::testing::x11

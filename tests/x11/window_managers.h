@@ -1,0 +1,36 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dowsel::testing::x11 {
+
+// A window manager a session can run, as Debian packages it (scripts/install-deps.sh installs the light ones).
+struct WindowManager {
+  std::string_view name;  // the package's name for it, and the tests'
+  std::vector<std::string> argv;
+  // It reads its settings over a session bus (xfwm4's xfconf; GSettings falls back to its defaults without one).
+  bool needsSessionBus = false;
+  // It closes a window on a press of its close button with Shift held.
+  bool closesWithShift = true;
+  // Why its title bar answers presses where it is drawn only some while after it is drawn, which no event tells
+  // (the measuring tool waits a moment; the tests cannot): empty for the managers whose title bar answers at once.
+  std::string_view titleBarLate = {};
+  // A configuration of the session's own, written to a file whose path replaces "{config}" in argv; empty: the
+  // manager's installed one.
+  std::string config = {};
+};
+
+// Its name, for a parameterised test's messages.
+void PrintTo(const WindowManager& manager, std::ostream* out);
+
+// The managers Debian packages lightly, each with its own way of showing a close button: the ones the close-button
+// harness runs under.
+const std::vector<WindowManager>& lightWindowManagers();
+// Any manager the tests or the measuring tool know by name (the light ones, i3, blackbox, pekwm, Window Maker,
+// kwin_x11, mutter, muffin); nullptr for another name.
+const WindowManager* windowManagerNamed(std::string_view name);
+
+}  // namespace dowsel::testing::x11
