@@ -1,7 +1,6 @@
 #include "platform/x11/close_button.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string_view>
 #include <vector>
 
