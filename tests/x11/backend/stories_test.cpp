@@ -49,6 +49,21 @@ class X11Story : public X11Test {
     return options;
   }
 
+  // Moves the pointer there and waits, bounded, until the server finds that top-level window under it.
+  bool pointerOver(XTestInput& input, const platform::Point& at, xcb_window_t topLevel) {
+    input.movePointer(at);
+    X11Truth truth(connection(), session().root());
+    return truth.waitUntil(
+        [&] {
+          xcb_query_pointer_reply_t* pointer =
+              xcb_query_pointer_reply(connection(), xcb_query_pointer(connection(), session().root()), nullptr);
+          const xcb_window_t under = pointer != nullptr ? pointer->child : XCB_NONE;
+          std::free(pointer);
+          return under != XCB_NONE && under == topLevel;
+        },
+        2s);
+  }
+
   // Whether the window manager shows where a normal window's close button is (a tiling one does not).
   virtual bool placesCloseButtons() const { return true; }
 
@@ -676,17 +691,7 @@ TEST_F(X11Story, APressOnAWindowOverAnotherAppsCloseButtonIsNoRedDotClick) {
                              " y=" + std::to_string(static_cast<int>(onButton->y) - 60) + " w=300 h=200 title=Over");
     X11Truth truth(connection(), session().root());
     XTestInput input(connection(), session().root());
-    input.movePointer(*onButton);
-    ASSERT_TRUE(truth.waitUntil(
-        [&] {
-          xcb_query_pointer_reply_t* pointer =
-              xcb_query_pointer_reply(connection(), xcb_query_pointer(connection(), session().root()), nullptr);
-          const xcb_window_t under = pointer != nullptr ? pointer->child : XCB_NONE;
-          std::free(pointer);
-          return under != XCB_NONE && under == truth.frameWindow(over);
-        },
-        2s))
-        << "the cover is in front at the button";
+    ASSERT_TRUE(pointerOver(input, *onButton, truth.frameWindow(over).value_or(over))) << "the cover is in front at the button";
 
     PressesTold told(*desktop);
     input.click(*onButton);
@@ -715,19 +720,8 @@ TEST_F(X11Story, AHideRightAfterAPressOnAPopupOverTheCloseButtonIsNoClose) {
   const xcb_window_t over =
       cover.open(WindowKind::popup, "x=" + std::to_string(static_cast<int>(onButton->x) - 150) +
                                         " y=" + std::to_string(static_cast<int>(onButton->y) - 60) + " w=300 h=200");
-  X11Truth truth(connection(), session().root());
   XTestInput input(connection(), session().root());
-  input.movePointer(*onButton);
-  ASSERT_TRUE(truth.waitUntil(
-      [&] {
-        xcb_query_pointer_reply_t* pointer =
-            xcb_query_pointer_reply(connection(), xcb_query_pointer(connection(), session().root()), nullptr);
-        const xcb_window_t under = pointer != nullptr ? pointer->child : XCB_NONE;
-        std::free(pointer);
-        return under != XCB_NONE && under == over;
-      },
-      2s))
-      << "the popup is in front at the button";
+  ASSERT_TRUE(pointerOver(input, *onButton, over)) << "the popup is in front at the button";
   PressesTold told(*desktop);
   input.click(*onButton);
   ASSERT_TRUE(desktop->runUntil([&] { return told.count == 1; }, 2s));
