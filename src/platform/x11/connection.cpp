@@ -41,6 +41,7 @@ constexpr std::array<const char*, static_cast<std::size_t>(AtomName::count)> ato
     "_KDE_NET_WM_DESKTOP_FILE",
     "WM_HINTS",
     "WM_CLIENT_LEADER",
+    "WM_STATE",
     "_GTK_FRAME_EXTENTS",
     "COMPOUND_TEXT",
     "_OB_CONFIG_FILE",

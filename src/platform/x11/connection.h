@@ -47,6 +47,7 @@ enum class AtomName {
   kdeNetWmDesktopFile,
   wmHints,
   wmClientLeader,
+  wmState,
   gtkFrameExtents,
   compoundText,
   obConfigFile,  // openbox's rc.xml, when it was started with one

@@ -101,6 +101,8 @@ constexpr Atom reparented = XCB_ATOM_NONE;
 
 constexpr std::uint32_t clientEvents = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
 
+constexpr std::uint32_t normalState = 1;  // WM_STATE's NormalState
+
 template <typename Reply>
 struct Owned {
   Reply* reply = nullptr;
@@ -199,6 +201,7 @@ void WindowMirror::handle(const xcb_generic_event_t& event, MirrorChanges& chang
   switch (event.response_type & 0x7F) {
     case XCB_PROPERTY_NOTIFY: {
       const auto& e = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+      if (fromTree_ && e.atom == connection_.atom(AtomName::wmState)) rootDirty_ = true;
       if (e.window == connection_.root()) {
         if (e.atom == connection_.atom(AtomName::netSupportingWmCheck)) managerDirty_ = true;
         if (e.atom == connection_.atom(AtomName::netClientList) ||
@@ -238,8 +241,14 @@ void WindowMirror::handle(const xcb_generic_event_t& event, MirrorChanges& chang
       if (change != Change::none) changes.changed.push_back({window->id, change});
       break;
     }
+    case XCB_MAP_NOTIFY:
+    case XCB_UNMAP_NOTIFY:
+      // A frame came or went on the root, or a client left its frame's screen.
+      if (fromTree_) rootDirty_ = true;
+      break;
     case XCB_REPARENT_NOTIFY: {
       const auto& e = reinterpret_cast<const xcb_reparent_notify_event_t&>(event);
+      if (fromTree_) rootDirty_ = true;
       if (e.event == e.window && windows_.contains(e.window)) dirty_.insert({e.window, reparented});
       break;
     }
@@ -298,7 +307,9 @@ void WindowMirror::readDirtyProperties(MirrorChanges& changes) {
 void WindowMirror::readManager(MirrorChanges& changes) {
   const WindowId before = connection_.wmCheckWindow();
   connection_.readWindowManager();
-  if (connection_.wmCheckWindow() != before) changes.managerChanged = true;
+  if (connection_.wmCheckWindow() == before) return;
+  changes.managerChanged = true;
+  managerLists_ = false;
 }
 
 void WindowMirror::readRoot(MirrorChanges& changes) {
@@ -315,6 +326,11 @@ void WindowMirror::readRoot(MirrorChanges& changes) {
   const Connection::Property activeReply{xcb_get_property_reply(c, active, nullptr)};
 
   std::vector<WindowId> clients = decodeList(listReply.value());
+  if (!clients.empty()) managerLists_ = true;
+  // A manager that frames windows and lists none (pekwm publishes an empty list) is followed through its frames.
+  fromTree_ = !managerLists_ && connection_.wmCheckWindow() != 0;
+  watchRootChildren(fromTree_);
+  if (fromTree_) clients = readFramedClients();
   // A window listed twice is one window.
   std::set<WindowId> seen;
   std::erase_if(clients, [&seen](WindowId w) { return w == 0 || !seen.insert(w).second; });
@@ -362,6 +378,59 @@ void WindowMirror::readRoot(MirrorChanges& changes) {
     active_ = nowActive;
     changes.activeChanged = true;
   }
+}
+
+void WindowMirror::watchRootChildren(bool watch) {
+  if (watch == watchingRootChildren_) return;
+  watchingRootChildren_ = watch;
+  const std::uint32_t rootEvents =
+      static_cast<std::uint32_t>(XCB_EVENT_MASK_PROPERTY_CHANGE) | (watch ? static_cast<std::uint32_t>(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY) : 0u);
+  xcb_change_window_attributes(connection_.xcb(), connection_.root(), XCB_CW_EVENT_MASK, &rootEvents);
+  connection_.counted();
+}
+
+std::vector<WindowId> WindowMirror::readFramedClients() {
+  xcb_connection_t* c = connection_.xcb();
+  const Owned<xcb_query_tree_reply_t> rootTree{xcb_query_tree_reply(c, xcb_query_tree(c, connection_.root()), nullptr)};
+  connection_.counted();
+  if (rootTree.reply == nullptr) return {};
+  const xcb_window_t* children = xcb_query_tree_children(rootTree.reply);
+  const int count = xcb_query_tree_children_length(rootTree.reply);
+  std::vector<xcb_get_window_attributes_cookie_t> attributes;
+  std::vector<xcb_query_tree_cookie_t> trees;
+  for (int i = 0; i < count; ++i) {
+    attributes.push_back(xcb_get_window_attributes(c, children[i]));
+    trees.push_back(xcb_query_tree(c, children[i]));
+  }
+  connection_.counted(2 * static_cast<std::size_t>(count));
+  // Each mapped frame's children, one of which may be the client it holds.
+  std::vector<std::pair<std::size_t, WindowId>> candidates;  // frame's index → its child
+  for (int i = 0; i < count; ++i) {
+    const Owned<xcb_get_window_attributes_reply_t> attribute{xcb_get_window_attributes_reply(c, attributes[i], nullptr)};
+    const Owned<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c, trees[i], nullptr)};
+    // pekwm's frames are override-redirect: the client's WM_STATE, not the frame, says it is managed.
+    if (attribute.reply == nullptr || tree.reply == nullptr || attribute.reply->map_state != XCB_MAP_STATE_VIEWABLE) {
+      continue;
+    }
+    const xcb_window_t* inside = xcb_query_tree_children(tree.reply);
+    for (int k = 0; k < xcb_query_tree_children_length(tree.reply); ++k) {
+      candidates.emplace_back(static_cast<std::size_t>(i), inside[k]);
+    }
+  }
+  std::vector<xcb_get_property_cookie_t> states;
+  for (const auto& [frame, child] : candidates) {
+    states.push_back(xcb_get_property(c, 0, child, connection_.atom(AtomName::wmState), XCB_GET_PROPERTY_TYPE_ANY, 0, 1));
+  }
+  connection_.counted(states.size());
+  std::vector<WindowId> clients;
+  std::optional<std::size_t> lastFrame;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    const Connection::Property state{xcb_get_property_reply(c, states[i], nullptr)};
+    if (decodeFirst(state.value()) != normalState || lastFrame == candidates[i].first) continue;
+    lastFrame = candidates[i].first;  // one client per frame
+    clients.push_back(candidates[i].second);
+  }
+  return clients;
 }
 
 // Whether a window that left the list was destroyed or still exists is the server's to say: its DestroyNotify may

@@ -146,6 +146,10 @@ class WindowMirror {
   // Where each window is framed now; a frame that moved or changed its size is a change, when they are wanted.
   void findFrames(std::vector<WindowId> windows, MirrorChanges* changes);
   void readRoot(MirrorChanges& changes);
+  // The clients in the root's mapped frames that are in the normal state, bottom to top: the managed windows of a
+  // manager that lists none.
+  std::vector<WindowId> readFramedClients();
+  void watchRootChildren(bool watch);
   void readManager(MirrorChanges& changes);
   void withdraw(const std::vector<WindowId>& unlisted, MirrorChanges& changes);
   void readDirtyProperties(MirrorChanges& changes);
@@ -165,6 +169,10 @@ class WindowMirror {
   std::vector<WindowId> stacking_;
   WindowId active_ = 0;
   bool rootDirty_ = false;
+  // The running manager has listed a window: its list is the truth. Until then the tree may be.
+  bool managerLists_ = false;
+  bool fromTree_ = false;  // the managed windows are read from the frames on the root
+  bool watchingRootChildren_ = false;
   bool managerDirty_ = false;
   std::set<std::pair<WindowId, Atom>> dirty_;
   std::set<WindowId> placementDirty_;  // resized, or its frame changed: the client's place and title bar again

@@ -448,6 +448,17 @@ class X11TilingStory : public X11Story {
   bool placesCloseButtons() const override { return false; }
 };
 
+// pekwm frames and manages windows yet lists none in _NET_CLIENT_LIST: its windows are found through its frames.
+class X11UnlistingManagerStory : public X11Story {
+ protected:
+  X11Session::Options sessionOptions() const override {
+    X11Session::Options options;
+    options.manager = "pekwm";
+    return options;
+  }
+  bool placesCloseButtons() const override { return false; }
+};
+
 // Over TCP the server cannot name the client's process; the pid the window claims is a bystander's.
 TEST_F(X11TcpQuitStory, AClientOverTcpNamingABystanderNeverGetsTheBystanderSignalled) {
   auto bystander = session().launch({"sleep", "60"});
@@ -939,6 +950,31 @@ TEST_F(X11TilingStory, UnderI3TheLastWindowClosedByTheKeyboardQuitsTheApp) {
   ASSERT_TRUE(desktop->waitForLog("undetermined — close button has no frame", 3s)) << desktop->log();
   ASSERT_TRUE(desktop->waitForLog("→ QUITTING Notes", 3s)) << desktop->log();
   EXPECT_TRUE(desktop->runUntil([&] { return !app.process().running(); }, 3s)) << desktop->log();
+}
+
+TEST_F(X11UnlistingManagerStory, TheLastWindowClosedQuitsTheAppWhoeverClosesIt) {
+  struct Case {
+    const char* closer;
+    void (*close)(X11Truth& truth, TestClient& app, xcb_window_t window);
+  };
+  const Case cases[] = {
+      {"the window manager, asked to", [](X11Truth& truth, TestClient&, xcb_window_t w) { truth.requestClose(w); }},
+      {"the app itself", [](X11Truth&, TestClient& app, xcb_window_t w) { app.close(w); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.closer);
+    TestClient app(session(), {.windowClass = "Notes", .linger = true});
+    const xcb_window_t window = app.open(WindowKind::normal, "title=Draft");
+    // Sped up past the guard against closes just after attaching, which a close without a press does not pass.
+    auto desktop = watch(app, {"live = true", "arm = *"}, 10);
+    bool settled = false;
+    desktop->platform().mainQueue->asyncAfter(platform::Duration::seconds(6), [&] { settled = true; });
+    ASSERT_TRUE(desktop->runUntil([&] { return settled; }, 3s));
+    X11Truth truth(connection(), session().root());
+    c.close(truth, app, window);
+    ASSERT_TRUE(desktop->waitForLog("→ QUITTING Notes", 3s)) << desktop->log();
+    EXPECT_TRUE(desktop->runUntil([&] { return !app.process().running(); }, 3s)) << desktop->log();
+  }
 }
 
 }  // namespace
