@@ -95,10 +95,13 @@ TEST(DrawnCloseButton, FollowsItsWindowsMoveAndItsRightEdgeOnAResize) {
   ManagedWindow window;
   window.frameRect = {{100, 50}, {430, 316}};
   const DrawnCloseButton drawn{{{386, 12}, {34, 30}}, 430};
-  EXPECT_EQ(placeDrawnCloseButton(drawn, window), (Rect{{486, 62}, {34, 30}}));
-  window.frameRect = {{300, 80}, {430, 316}};
+  EXPECT_EQ(placeDrawnCloseButton(drawn, window), (Rect{{486, 62}, {34, 30}})) << "not placed yet: the frame";
+  window.clientRect = {{300, 80}, {430, 316}};
   EXPECT_EQ(placeDrawnCloseButton(drawn, window), (Rect{{686, 92}, {34, 30}}));
-  window.frameRect = {{300, 80}, {530, 400}};
+  window.clientRect = {{300, 80}, {530, 400}};
+  EXPECT_EQ(placeDrawnCloseButton(drawn, window), (Rect{{786, 92}, {34, 30}}));
+  // A frame window with invisible borders around the client (metacity, mutter) moves nothing.
+  window.frameRect = {{290, 60}, {550, 430}};
   EXPECT_EQ(placeDrawnCloseButton(drawn, window), (Rect{{786, 92}, {34, 30}}));
 }
 

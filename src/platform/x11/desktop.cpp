@@ -204,11 +204,8 @@ std::optional<Rect> X11Desktop::closeButtonOf(const ManagedWindow& window) const
 
 void X11Desktop::readDrawnTitleBar(const ManagedWindow& window) {
   if (!drawsOwnTitleBar(window) || application(ownerOf(window)) == nullptr) return;
-  const FrameExtents edges = window.extents.value_or(FrameExtents{});
-  const Size client{window.frameRect.size.width - edges.left - edges.right,
-                    window.frameRect.size.height - edges.top - edges.bottom};
-  drawnTitleBars_->read(
-      {window.id, ownerOf(window), window.title(), client, window.gtkFrameExtents.value_or(FrameExtents{})});
+  drawnTitleBars_->read({window.id, ownerOf(window), window.title(), clientArea(window).size,
+                         window.gtkFrameExtents.value_or(FrameExtents{})});
 }
 
 void X11Desktop::takeDrawnTitleBars() {

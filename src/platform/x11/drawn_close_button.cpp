@@ -45,11 +45,20 @@ std::optional<Rect> pickCloseButton(const std::vector<AccessibleNode>& nodes, co
 
 bool drawsOwnTitleBar(const ManagedWindow& window) { return window.gtkFrameExtents.has_value() || window.undecorated; }
 
-Rect placeDrawnCloseButton(const DrawnCloseButton& drawn, const ManagedWindow& window) {
+Rect clientArea(const ManagedWindow& window) {
+  if (window.clientRect.size.width > 0) return window.clientRect;
+  // Not placed yet: the frame less its edges.
   const FrameExtents edges = window.extents.value_or(FrameExtents{});
-  const Point client{window.frameRect.origin.x + edges.left, window.frameRect.origin.y + edges.top};
-  const double width = window.frameRect.size.width - edges.left - edges.right;
-  return {{client.x + drawn.button.origin.x + (width - drawn.clientWidth), client.y + drawn.button.origin.y},
+  return {{window.frameRect.origin.x + edges.left, window.frameRect.origin.y + edges.top},
+          {window.frameRect.size.width - edges.left - edges.right,
+           window.frameRect.size.height - edges.top - edges.bottom}};
+}
+
+Rect placeDrawnCloseButton(const DrawnCloseButton& drawn, const ManagedWindow& window) {
+  // The client itself, never the frame window, whose invisible borders some managers add around any window.
+  const Rect client = clientArea(window);
+  return {{client.origin.x + drawn.button.origin.x + (client.size.width - drawn.clientWidth),
+           client.origin.y + drawn.button.origin.y},
           drawn.button.size};
 }
 

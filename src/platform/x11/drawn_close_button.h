@@ -41,6 +41,8 @@ struct DrawnCloseButton {
   double clientWidth;  // the X window's width when it was read
 };
 // Where it is now, on the root: with the window, and with its right edge after a resize, until it is read again.
+// The window's own area on the root, as the client draws into it.
+Rect clientArea(const ManagedWindow& window);
 Rect placeDrawnCloseButton(const DrawnCloseButton& drawn, const ManagedWindow& window);
 
 }  // namespace dowsel::platform::x11
