@@ -272,10 +272,6 @@ void X11Desktop::track(const ManagedWindow& window) {
     app.pid = pid;
     app.desktop =
         pid == options_.ownPID || pid == wmPID_ || pid == serverPID_ || (!isWindowsOnly(pid) && !ownedByUs(pid));
-    Identity identity = identify(window);
-    app.bundleID = std::move(identity.bundleID);
-    app.name = std::move(identity.name);
-    app.desktopEntryID = std::move(identity.desktopEntryID);
     if (!isWindowsOnly(pid)) app.pidfd = pidfdOpen(pid);
     if (app.pidfd >= 0) {
       epoll_event watch{};
@@ -286,9 +282,10 @@ void X11Desktop::track(const ManagedWindow& window) {
     found = apps_.emplace(pid, std::move(app)).first;
   }
   AppRecord& app = found->second;
-  // Until it is told, a window that names the app's entry names the app: its first window may not have.
+  // Named by its first window; until it is told, a window that names the app's entry names the app, since its first
+  // window may not have.
   if ((!app.announced || app.naming) && app.desktopEntryID.empty()) {
-    if (Identity identity = identify(window); !identity.desktopEntryID.empty()) {
+    if (Identity identity = identify(window); !identity.desktopEntryID.empty() || !app.bundleID) {
       app.bundleID = std::move(identity.bundleID);
       app.name = std::move(identity.name);
       app.desktopEntryID = std::move(identity.desktopEntryID);
