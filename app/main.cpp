@@ -160,6 +160,10 @@ int main(int argc, char** argv) {
       std::cerr << "dowsel: " << problem << " — run dowsel --playground to try it on a simulated desktop\n";
       return exitUsage;
     }
+    if (!realDesktop->windowManagerRuns()) {
+      std::cerr << "dowsel: no window manager runs on this display yet (_NET_SUPPORTING_WM_CHECK is not set): "
+                   "nothing is quit until one does\n";
+    }
   }
 
   // A played script starts, as every session does, with no settings and no log: its own home, not the user's.

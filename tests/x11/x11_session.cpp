@@ -194,9 +194,8 @@ std::unique_ptr<X11Session> X11Session::start(const Options& options, Unavailabl
   xcb_change_window_attributes(s.connection_, s.root_, XCB_CW_EVENT_MASK, &mask);
   xcb_flush(s.connection_);
 
-  if (!options.windowManager) return session;
   if (options.manager != "openbox") {
-    if (!s.startOtherManager(options, unavailable)) return nullptr;
+    if (options.windowManager && !s.startOtherManager(options, unavailable)) return nullptr;
     return session;
   }
 
@@ -207,7 +206,8 @@ std::unique_ptr<X11Session> X11Session::start(const Options& options, Unavailabl
     writeFile(rc, options.rcXml);
     argv.insert(argv.end(), {"--config-file", rc});
   }
-  s.startWindowManager();
+  // A bare server may get its openbox later (startWindowManager).
+  if (options.windowManager) s.startWindowManager();
   return session;
 }
 

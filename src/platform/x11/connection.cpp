@@ -113,11 +113,9 @@ bool Connection::setUp(std::string& problem) {
       xcb_input_xi_query_version_reply(xcb_, xinputVersion, nullptr)};
   hasXRes_ = res != nullptr && res->present;
 
+  // A window manager that is not running yet (Dowsel started first at login) is waited for: the mirror follows
+  // the root's _NET_SUPPORTING_WM_CHECK.
   readWindowManager();
-  if (wmCheck_ == 0) {
-    problem = "the X11 display has no EWMH window manager (_NET_SUPPORTING_WM_CHECK is not set)";
-    return false;
-  }
   if (xinput == nullptr || !xinput->present || !version || version->major_version < 2 ||
       (version->major_version == 2 && version->minor_version < 1)) {
     problem = "the X11 display has no XInput 2.1, so clicks on close buttons cannot be seen";

@@ -58,8 +58,8 @@ enum class AtomName {
 // to send, so that tests and benchmarks can tell what a click or a decision cost.
 class Connection {
  public:
-  // display: none for $DISPLAY. None, with the problem set, when there is no server, no EWMH window manager
-  // (_NET_SUPPORTING_WM_CHECK) or no XInput 2.
+  // display: none for $DISPLAY. None, with the problem set, when there is no server or no XInput 2; a window
+  // manager that does not run yet is waited for.
   static std::unique_ptr<Connection> open(const char* display, std::string& problem);
   ~Connection();
   Connection(const Connection&) = delete;

@@ -662,13 +662,6 @@ class X11BareServer : public X11Test {
   }
 };
 
-TEST_F(X11BareServer, WithoutAnEwmhWindowManagerTheBackendDoesNotOpen) {
-  session().useInThisProcess();
-  std::string problem;
-  EXPECT_EQ(px11::X11Desktop::open({}, problem), nullptr);
-  EXPECT_EQ(problem, "the X11 display has no EWMH window manager (_NET_SUPPORTING_WM_CHECK is not set)");
-}
-
 // What a window manager publishes: a check window on the root that names itself. Anything else is no manager.
 TEST_F(X11BareServer, OnlyACheckWindowThatNamesItselfIsAWindowManager) {
   struct Case {
@@ -699,7 +692,9 @@ TEST_F(X11BareServer, OnlyACheckWindowThatNamesItselfIsAWindowManager) {
                         truth.atom("UTF8_STRING"), 8, static_cast<std::uint32_t>(name.size()), name.data());
     truth.sync();
     std::string problem;
-    EXPECT_EQ(px11::X11Desktop::open({}, problem) != nullptr, c.manager) << c.what << ": " << problem;
+    const auto desktop = px11::X11Desktop::open({}, problem);
+    ASSERT_NE(desktop, nullptr) << problem;
+    EXPECT_EQ(desktop->windowManagerRuns(), c.manager) << c.what;
     for (const xcb_window_t w : windows) xcb_destroy_window(connection(), w);
     truth.sync();
   }

@@ -644,6 +644,38 @@ INSTANTIATE_TEST_SUITE_P(Openbox, X11ManagerRestart,
                                            ManagerRestart{"KilledAndStartedAgain", SIGKILL},
                                            ManagerRestart{"RestartingItself", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// At login Dowsel may start before the window manager: it waits for one, deciding nothing meanwhile, and then
+// watches what runs, the apps started before it included.
+class X11StoryBeforeTheManager : public X11Story {
+ protected:
+  X11Session::Options sessionOptions() const override {
+    X11Session::Options options = X11Story::sessionOptions();
+    options.windowManager = false;
+    return options;
+  }
+};
+
+TEST_F(X11StoryBeforeTheManager, AnAppIsWatchedOnceTheManagerRunsAndNothingIsDecidedBefore) {
+  TestClient early(session(), {.windowClass = "Early", .linger = true});
+  const xcb_window_t draft = early.open(WindowKind::normal, "x=80 y=80 w=300 h=200 title=Draft");
+  const xcb_window_t page = early.open(WindowKind::normal, "x=500 y=300 w=300 h=200 title=Page");
+  auto desktop = std::make_unique<RealDesktop>(session());
+  desktop->writeSettings({"live = true", "arm = *"});
+  desktop->startEngine();
+  EXPECT_FALSE(desktop->x11().windowManagerRuns());
+  // Unmanaged windows coming and going are no app's closes.
+  early.close(draft);
+  EXPECT_FALSE(aCloseIsTold(*desktop, early)) << desktop->log();
+  EXPECT_FALSE(desktop->engine().watchers().contains(early.pid()));
+
+  session().startWindowManager();
+  ASSERT_TRUE(desktop->waitForWatcher(early.pid(), 3s)) << desktop->log();
+  pressCloseButton(*desktop, page);
+  ASSERT_TRUE(desktop->waitForLog("→ QUITTING Early — terminate() returned true", 3s)) << desktop->log();
+  EXPECT_TRUE(desktop->runUntil([&] { return !early.process().running(); }, 5s)) << desktop->log();
+}
+
 // Presses of a window that takes them. The backend reads which window that is when it takes the press in, so a story
 // that changes the screen after a press waits until the press has been told first.
 
