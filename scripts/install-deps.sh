@@ -17,6 +17,8 @@ else
     libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-xinput-dev libxcb-res0-dev libxcb-xtest0-dev
     # An overlay that presses go through, for the tests' own client.
     libxcb-shape0-dev
+    # GSettings, where the GNOME-family window managers publish their button layouts.
+    libglib2.0-dev
     xvfb openbox xterm x11-apps
     # The default sans-serif families of the common desktops, which the settings window's tabs are tested under.
     fonts-dejavu-core fonts-noto-core fonts-cantarell fonts-liberation2

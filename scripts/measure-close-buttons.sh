@@ -5,9 +5,11 @@
 # the engine's 2-point margin) lie, recall (real button pixels taken for the button) and precision (the
 # backend's pixels that really close). Each manager runs in an Xvfb of its own; a manager that is not installed
 # or cannot start here is skipped, saying so.
-# Usage: scripts/measure-close-buttons.sh [--stride N] [MANAGER ...]
+# Usage: scripts/measure-close-buttons.sh [--stride N] [--left] [--layout LAYOUT] [MANAGER ...]
 #   MANAGER: openbox xfwm4 metacity marco fluxbox icewm awesome jwm (the default), or i3 blackbox pekwm wmaker
 #   kwin_x11 mutter muffin. --stride N presses every N-th pixel each way, for a quicker look.
+#   --left measures the left end; --layout gives metacity, mutter, marco and muffin that GSettings button-layout
+#   ("close,minimize:") and kwin_x11 that "ButtonsOnLeft:ButtonsOnRight" ("XI:A").
 # The heavier managers are not installed by scripts/install-deps.sh; to measure them:
 #   scripts/install-deps.sh wmaker blackbox pekwm kwin-x11 breeze mutter muffin cinnamon-settings-daemon
 set -euo pipefail

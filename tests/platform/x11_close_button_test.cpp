@@ -99,6 +99,39 @@ TEST(X11CloseButton, ADrawnButtonIsMeasuredFromTheVisibleFrameNotTheFrameWindow)
   EXPECT_EQ(tested(w, frameStyleFor("Metacity")), (Rect{{312, 104}, {28, 28}}));
 }
 
+// Where the layout puts a drawn button: mirrored at the left end, further in by a button and the measured gap for
+// each button beyond it; with no gap measured, or beyond the title bar, nowhere.
+TEST(X11CloseButton, ADrawnButtonLiesWhereTheLayoutPutsIt) {
+  ManagedWindow w;
+  w.id = 1;
+  w.frame = 2;
+  w.clientRect = Rect{{100, 137}, {244, 134}};
+  w.extents = FrameExtents{0, 0, 37, 0};
+  w.frameRect = w.clientRect;
+  using Side = FrameStyle::Side;
+  const struct {
+    const char* manager;
+    Side side;
+    int beyond;
+    std::optional<Rect> expected;
+  } cases[] = {
+      {"Metacity", Side::right, 0, Rect{{312, 104}, {28, 28}}},
+      {"Metacity", Side::left, 0, Rect{{104, 104}, {28, 28}}},  // 4 in from the left end, as from the right
+      {"Metacity", Side::right, 1, Rect{{278, 104}, {28, 28}}},  // a 28-pixel button and a 6-pixel gap further in
+      {"Metacity", Side::left, 2, Rect{{172, 104}, {28, 28}}},
+      {"Metacity", Side::left, 6, Rect{{308, 104}, {28, 28}}},  // the last that the title bar holds
+      {"Metacity", Side::left, 7, std::nullopt},
+      {"JWM", Side::right, 1, std::nullopt},  // no gap measured
+  };
+  for (const auto& c : cases) {
+    FrameStyle style = frameStyleFor(c.manager);
+    style.closeSide = c.side;
+    style.buttonsBeyondClose = c.beyond;
+    EXPECT_EQ(tested(w, style), c.expected) << c.manager << ", " << (c.side == Side::left ? "left" : "right") << ", "
+                                            << c.beyond << " beyond";
+  }
+}
+
 // blackbox and pekwm publish no extents: the frame window's reach beyond the client stands for them.
 TEST(X11CloseButton, WithoutExtentsTheFrameWindowGivesTheEdges) {
   ManagedWindow w;

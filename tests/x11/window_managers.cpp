@@ -36,6 +36,28 @@ void PrintTo(const WindowManager& manager, std::ostream* out) { *out << manager.
 
 const std::vector<WindowManager>& lightWindowManagers() { return light; }
 
+std::optional<std::pair<std::string, std::string>> buttonLayoutFile(std::string_view manager, std::string_view layout) {
+  const struct {
+    std::string_view manager, path;
+  } gsettings[] = {
+      {"metacity", "org/gnome/desktop/wm/preferences"},
+      {"mutter", "org/gnome/desktop/wm/preferences"},
+      {"marco", "org/mate/marco/general"},
+      {"muffin", "org/cinnamon/desktop/wm/preferences"},
+  };
+  for (const auto& g : gsettings) {
+    if (g.manager == manager) {
+      return std::pair{"glib-2.0/settings/keyfile",
+                       "[" + std::string(g.path) + "]\nbutton-layout='" + std::string(layout) + "'\n"};
+    }
+  }
+  if (manager != "kwin_x11") return std::nullopt;
+  const std::size_t colon = layout.find(':');
+  return std::pair{"kwinrc", "[org.kde.kdecoration2]\nButtonsOnLeft=" + std::string(layout.substr(0, colon)) +
+                                 "\nButtonsOnRight=" +
+                                 std::string(colon == std::string_view::npos ? "" : layout.substr(colon + 1)) + "\n"};
+}
+
 const WindowManager* windowManagerNamed(std::string_view name) {
   for (const auto* list : {&light, &others}) {
     const auto found = std::find_if(list->begin(), list->end(), [&](const WindowManager& m) { return m.name == name; });

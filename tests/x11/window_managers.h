@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace dowsel::testing::x11 {
@@ -29,6 +31,11 @@ void PrintTo(const WindowManager& manager, std::ostream* out);
 // The managers Debian packages lightly, each with its own way of showing a close button: the ones the close-button
 // harness runs under.
 const std::vector<WindowManager>& lightWindowManagers();
+// The setting that gives the manager the button layout, as a file for X11Session::Options::configFiles: the
+// GSettings key file of metacity, mutter, marco and muffin (`layout` is their button-layout,
+// "close,minimize:maximize"), kwin_x11's kwinrc (`layout` is "LEFT:RIGHT" in its letters, "X:IA"). None for a
+// manager whose layout is set otherwise (openbox's rc.xml) or not at all.
+std::optional<std::pair<std::string, std::string>> buttonLayoutFile(std::string_view manager, std::string_view layout);
 // Any manager the tests or the measuring tool know by name (the light ones, i3, blackbox, pekwm, Window Maker,
 // kwin_x11, mutter, muffin); nullptr for another name.
 const WindowManager* windowManagerNamed(std::string_view name);

@@ -137,6 +137,11 @@ std::unique_ptr<X11Session> X11Session::start(const Options& options, Unavailabl
   for (const auto& dir : {s.home_, s.configHome_, s.home_ + "/.cache", s.home_ + "/.local/share", s.runtimeDir_})
     fs::create_directories(dir);
   chmod(s.runtimeDir_.c_str(), 0700);
+  for (const auto& [path, contents] : options.configFiles) {
+    const fs::path file = fs::path(s.configHome_) / path;
+    fs::create_directories(file.parent_path());
+    writeFile(file, contents);
+  }
 
   std::string& cookie = s.cookie_;
   cookie.assign(16, '\0');
@@ -303,6 +308,8 @@ void X11Session::awaitWindowManager() {
 void X11Session::useInThisProcess() const {
   setenv("DISPLAY", display_.c_str(), 1);
   setenv("XAUTHORITY", authority_.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", configHome_.c_str(), 1);
+  setenv("GSETTINGS_BACKEND", "keyfile", 1);
 }
 
 X11Session::~X11Session() {
@@ -323,6 +330,7 @@ std::vector<std::string> X11Session::environment(const std::vector<std::string>&
       "XDG_DATA_HOME=" + home_ + "/.local/share",
       "PATH=" + searchPath(),
       "LANG=C.UTF-8",
+      "GSETTINGS_BACKEND=keyfile",
   };
   for (const auto& e : extra) {
     auto name = e.substr(0, e.find('=') + 1);

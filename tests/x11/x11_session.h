@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "child_process.h"
@@ -18,7 +19,9 @@ namespace dowsel::testing::x11 {
 // mount namespace may hold it) that it checks it holds once started (-displayfd says when), accepting only
 // clients holding the session's cookie, openbox (or another window manager of window_managers.h) managing it,
 // and a temporary folder holding the session's HOME, XDG_RUNTIME_DIR, XDG_CONFIG_HOME, XDG_CACHE_HOME and
-// XDG_DATA_HOME. Nothing here reads or changes the DISPLAY of the user who runs the tests. Teardown signals only the pids it started, and waits for them.
+// XDG_DATA_HOME. GSettings is kept in a key file there (GSETTINGS_BACKEND=keyfile), for the session's programs and
+// for this process once it uses the session, so that no setting of the user's reaches a test. Nothing here reads or
+// changes the DISPLAY of the user who runs the tests. Teardown signals only the pids it started, and waits for them.
 //
 //   X11Session::Options options;
 //   options.rcXml = X11Session::closeWithModifiersRcXml();   // or leave empty for openbox's defaults
@@ -46,6 +49,9 @@ class X11Session {
     bool listenTcp = false;
     // Where the search for a free display number starts; by default a place that depends on the pid.
     std::optional<int> firstDisplay;
+    // Files written into XDG_CONFIG_HOME before the window manager starts, by their path in it: a manager's
+    // settings ("glib-2.0/settings/keyfile" for GSettings, "kwinrc").
+    std::vector<std::pair<std::string, std::string>> configFiles;
   };
 
   // Why no session could be started when the X server, or a manager other than openbox, is not installed or
@@ -78,11 +84,12 @@ class X11Session {
   // beside the truth's connection. nullptr when it fails.
   xcb_connection_t* connect() const;
   // Points this process's DISPLAY and XAUTHORITY at the session, for code under test that connects as any
-  // client does (xcb_connect(nullptr, ...)) in the test's own process. Each test runs in a process of its own.
+  // client does (xcb_connect(nullptr, ...)) in the test's own process, and its XDG_CONFIG_HOME and GSettings, for
+  // code that reads the manager's settings. Each test runs in a process of its own.
   void useInThisProcess() const;
 
   // The environment a program of the session gets: DISPLAY, XAUTHORITY, HOME, the XDG folders above, PATH,
-  // LANG=C.UTF-8, and `extra` ("NAME=value") after them, overriding. Nothing else of the test's.
+  // LANG=C.UTF-8, GSETTINGS_BACKEND=keyfile, and `extra` ("NAME=value") after them, overriding. Nothing else of the test's.
   std::vector<std::string> environment(const std::vector<std::string>& extra = {}) const;
   // Starts a program in the session, with environment(extra).
   std::unique_ptr<ChildProcess> launch(std::vector<std::string> argv, const std::vector<std::string>& extra = {}) const;

@@ -46,10 +46,12 @@ std::optional<Rect> drawnButton(const FrameExtents& e, const FrameStyle& style, 
   const double titleHeight = static_cast<double>(e.top) - style.bordersInTop * static_cast<double>(e.left);
   const double height = titleHeight - style.topInset - style.bottomInset;
   const double width = height + style.extraWidth;
-  if (titleHeight < 4 || height < 1 || strip.size.width < width + style.endInset) return std::nullopt;
-  const double x = style.closeSide == FrameStyle::Side::right
-                       ? strip.origin.x + strip.size.width - style.endInset - width
-                       : strip.origin.x + style.endInset;
+  if (style.buttonsBeyondClose > 0 && !style.buttonGap) return std::nullopt;
+  const double beyond = style.buttonsBeyondClose * (width + style.buttonGap.value_or(0));
+  const double fromEnd = style.endInset + beyond;
+  if (titleHeight < 4 || height < 1 || strip.size.width < fromEnd + width) return std::nullopt;
+  const double x = style.closeSide == FrameStyle::Side::right ? strip.origin.x + strip.size.width - fromEnd - width
+                                                              : strip.origin.x + fromEnd;
   return Rect{{x, titleTop + style.topInset}, {width, height}};
 }
 
@@ -60,13 +62,14 @@ FrameStyle frameStyleFor(const std::string& windowManagerName) {
     std::string_view name;  // as the check window names it; a name that starts so
     FrameStyle style;
   };
-  // Measured under each manager's default theme on Debian 12 by pressing every pixel at the title bar's end
-  // (scripts/measure-close-buttons.sh). Managers that make their buttons windows need no entry.
+  // Measured under each manager's default theme on Debian 12 by pressing every pixel at the title bar's ends, the
+  // gap with a button beyond the close button (scripts/measure-close-buttons.sh --left, --layout). Managers that make
+  // their buttons windows need no entry.
   static const Known known[] = {
-      {"Metacity (Marco)", {.endInset = 2, .topInset = 0, .bottomInset = 3}},
-      {"Metacity", {.endInset = 4, .topInset = 4, .bottomInset = 5}},
-      {"Mutter", {.endInset = 4, .topInset = 4, .bottomInset = 5}},
-      {"KWin", {.endInset = 6, .topInset = 6, .bottomInset = 7}},
+      {"Metacity (Marco)", {.endInset = 2, .topInset = 0, .bottomInset = 3, .buttonGap = 2}},
+      {"Metacity", {.endInset = 4, .topInset = 4, .bottomInset = 5, .buttonGap = 6}},
+      {"Mutter", {.endInset = 4, .topInset = 4, .bottomInset = 5, .buttonGap = 6}},
+      {"KWin", {.endInset = 6, .topInset = 6, .bottomInset = 7, .buttonGap = 6}},
       {"awesome", {}},
       {"JWM", {.extraWidth = 1}},
       {"i3", {.drawsButtons = false}},

@@ -11,17 +11,20 @@ namespace dowsel::platform::x11 {
 // How a window manager lays out its title bars, told by the name it gives its check window.
 struct FrameStyle {
   // Where the close button sits: at the title bar's right end (every manager's default), at its left end, or
-  // nowhere, as the manager's button layout says where it is read (openbox, xfwm4; title_layout.h).
+  // nowhere, as the manager's button layout says where it is read (title_layout.h).
   enum class Side { right, left, absent };
   Side closeSide = Side::right;
   int buttonsBeyondClose = 0;  // between it and its end (openbox's window icon before it, say)
   // The close button where the manager draws it rather than making it a window: measured in the title bar (below
   // the frame's top border, inside its side borders), in pixels from the title bar's end, top and bottom, so that
-  // it follows the title bar's height as the font sets it.
+  // it follows the title bar's height as the font sets it. The same measures hold at the left end, mirrored.
   double endInset = 0;
   double topInset = 0;
   double bottomInset = 0;
   double extraWidth = 0;  // beyond its height
+  // Between two drawn buttons, where measured: a close button with buttons beyond it lies that much further in for
+  // each (as wide as it is, each). None: such a close button has no place we know.
+  std::optional<double> buttonGap = std::nullopt;
   // The title bar's height: the top extent less this many side borders (the line under the title bar is as thick
   // as a side border under some managers, absent under others).
   int bordersInTop = 1;

@@ -12,6 +12,7 @@
 
 #include "platform/x11/accessibility_service.h"
 #include "platform/x11/event_service.h"
+#include "platform/x11/gsettings.h"
 #include "platform/x11/title_layout.h"
 #include "platform/x11/workspace_service.h"
 
@@ -140,7 +141,7 @@ bool X11Desktop::setUp(std::string& problem) {
 
 void X11Desktop::managerChanged() {
   frameStyle_ = frameStyleFor(connection_->wmName());
-  const ClosePlace place = closePlaceFor(connection_->wmName(), openboxConfigFile(), configFolders());
+  const ClosePlace place = closePlaceFor(connection_->wmName(), openboxConfigFile(), configFolders(), gsettingsString);
   frameStyle_.closeSide = place.side;
   frameStyle_.buttonsBeyondClose = place.buttonsBeyond;
   // The window manager's own process is the desktop, not an application.

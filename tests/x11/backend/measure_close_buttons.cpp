@@ -4,7 +4,9 @@
 // engine's 2-point margin, as the click path tests it), recall (real button pixels taken for the button) and
 // precision (the backend's pixels that really close).
 //
-//   dowsel_measure_close_buttons [--stride N] [--verbose] MANAGER...  (scripts/measure-close-buttons.sh runs it)
+//   dowsel_measure_close_buttons [--stride N] [--verbose] [--left] [--layout L] MANAGER...
+//   (scripts/measure-close-buttons.sh runs it). --left: the title bar's left end; --layout: the button layout the
+//   managers get, in their own terms (buttonLayoutFile, window_managers.h).
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -29,7 +31,8 @@ using namespace std::chrono_literals;
 using platform::Point;
 using platform::Rect;
 
-// A pixel relative to a window's visible frame: dx from its right edge (negative inside), dy from its top.
+// A pixel relative to a window's visible frame: dx from its right edge (negative inside), or from its left edge
+// when the left end is measured (positive inside), dy from its top.
 using Offset = std::pair<int, int>;
 
 struct Measured {
@@ -45,12 +48,14 @@ std::optional<Rect> visibleFrame(X11Truth& truth, xcb_window_t window) {
   return truth.frameWindowGeometry(window);
 }
 
-std::set<Offset> pixelsOf(const Rect& rect, const Rect& frame) {
+double endOf(const Rect& frame, bool left) { return left ? frame.origin.x : frame.origin.x + frame.size.width; }
+
+std::set<Offset> pixelsOf(const Rect& rect, const Rect& frame, bool left) {
   std::set<Offset> pixels;
-  const double right = frame.origin.x + frame.size.width;
+  const double end = endOf(frame, left);
   for (double y = rect.origin.y; y < rect.origin.y + rect.size.height; ++y) {
     for (double x = rect.origin.x; x < rect.origin.x + rect.size.width; ++x) {
-      pixels.insert({static_cast<int>(x - right), static_cast<int>(y - frame.origin.y)});
+      pixels.insert({static_cast<int>(x - end), static_cast<int>(y - frame.origin.y)});
     }
   }
   return pixels;
@@ -84,9 +89,18 @@ std::optional<Rect> backendButton(platform::x11::X11Desktop& desktop, X11Truth& 
   return button->insetBy(-2, -2);
 }
 
-std::optional<Measured> measure(const std::string& manager, int stride, bool verbose) {
+std::optional<Measured> measure(const std::string& manager, int stride, bool verbose, bool left,
+                                const std::string& layout) {
   X11Session::Options options;
   options.manager = manager;
+  if (!layout.empty()) {
+    const auto file = buttonLayoutFile(manager, layout);
+    if (!file) {
+      std::printf("%-10s skipped: its layout is not set here\n", manager.c_str());
+      return std::nullopt;
+    }
+    options.configFiles.push_back(*file);
+  }
   X11Session::Unavailable unavailable;
   std::unique_ptr<X11Session> session;
   try {
@@ -127,7 +141,7 @@ std::optional<Measured> measure(const std::string& manager, int stride, bool ver
     return std::nullopt;
   }
   Measured m;
-  if (const auto button = backendButton(*desktop, truth, windows[0])) m.dowsel = pixelsOf(*button, frames[0]);
+  if (const auto button = backendButton(*desktop, truth, windows[0])) m.dowsel = pixelsOf(*button, frames[0], left);
 
   const auto extents = truth.frameExtents(windows[0]);
   m.frame = "\"" + truth.wmName(session->windowManagerCheckWindow()).value_or("") + "\"";
@@ -140,13 +154,13 @@ std::optional<Measured> measure(const std::string& manager, int stride, bool ver
   const int reach = extents ? 3 * top + extents->right + 8 : 3 * top + 8;
   int pressedCount = 0;
   for (int dy = -3; dy < top + 3; dy += stride) {
-    for (int dx = -reach; dx < 3; dx += stride) {
+    for (int dx = left ? -3 : -reach; dx < (left ? reach : 3); dx += stride) {
       m.pressed.insert({dx, dy});
-      const Point at0{frames[0].origin.x + frames[0].size.width + dx, frames[0].origin.y + dy};
+      const Point at0{endOf(frames[0], left) + dx, frames[0].origin.y + dy};
       if (!frames[0].contains(at0)) continue;  // beside the window: no button of its
       const int which = pressedCount++ % 2;
       const xcb_window_t window = windows[which];
-      const Point at{frames[which].origin.x + frames[which].size.width + dx, frames[which].origin.y + dy};
+      const Point at{endOf(frames[which], left) + dx, frames[which].origin.y + dy};
       const auto closes = pressAsksToClose(input, truth, app, sentinel, window, at);
       if (!closes) {
         std::printf("%-10s stopped: the manager answered no close request at %+d,%+d\n", manager.c_str(), dx, dy);
@@ -205,12 +219,18 @@ int main(int argc, char** argv) {
   using namespace dowsel::testing::x11;
   int stride = 1;
   bool verbose = false;
+  bool left = false;
+  std::string layout;
   std::vector<std::string> managers;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--verbose") {
       verbose = true;
+    } else if (arg == "--left") {
+      left = true;
+    } else if (arg == "--layout" && i + 1 < argc) {
+      layout = argv[++i];
     } else if (arg == "--stride" && i + 1 < argc) {
       stride = std::max(1, std::atoi(argv[++i]));
     } else if (windowManagerNamed(arg) != nullptr) {
@@ -223,9 +243,10 @@ int main(int argc, char** argv) {
   if (managers.empty()) {
     for (const WindowManager& m : lightWindowManagers()) managers.emplace_back(m.name);
   }
-  std::printf("pixels relative to the visible frame: x from its right edge, y from its top; every %d\n", stride);
+  std::printf("pixels relative to the visible frame: x from its %s edge, y from its top; every %d\n",
+              left ? "left" : "right", stride);
   for (const std::string& manager : managers) {
-    if (const auto measured = measure(manager, stride, verbose)) report(manager, *measured);
+    if (const auto measured = measure(manager, stride, verbose, left, layout)) report(manager, *measured);
   }
   return 0;
 }

@@ -6,7 +6,9 @@
 
 #include <cmath>
 
+#include <cctype>
 #include "press_outcome.h"
+#include <string_view>
 #include "real_desktop.h"
 #include "test_client.h"
 #include "window_managers.h"
@@ -112,29 +114,39 @@ TEST_P(X11ManagerCloseButton, APressWithShiftHeldClosesOnlyWhereTheManagerBindsI
 INSTANTIATE_TEST_SUITE_P(, X11ManagerCloseButton, ::testing::ValuesIn(lightWindowManagers()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A user's openbox layout: the close button first, at the left end, or left out of the title bar.
+// A user's button layout, where the manager reads it: the close button first, at the left end, further in, or left
+// out of the title bar. openbox's titleLayout in its rc.xml; GSettings' button-layout of metacity and marco, in a key
+// file of the session's own, which the manager and the backend both read.
 struct Layout {
-  const char* titleLayout;
+  const char* manager;
+  const char* layout;
   bool hasButton;
 };
 
-class X11OpenboxLayout : public X11CloseButtonPresses, public ::testing::WithParamInterface<Layout> {
+void PrintTo(const Layout& layout, std::ostream* out) { *out << layout.manager << " " << layout.layout; }
+
+class X11ManagerLayout : public X11CloseButtonPresses, public ::testing::WithParamInterface<Layout> {
  protected:
   X11Session::Options sessionOptions() const override {
     X11Session::Options options;
     options.rcXml = X11Session::closeWithModifiersRcXml();
     const std::string from = "<titleLayout>NLIMC</titleLayout>";
+    options.manager = GetParam().manager;
+    if (options.manager != "openbox") {
+      options.configFiles.push_back(*buttonLayoutFile(GetParam().manager, GetParam().layout));
+      return options;
+    }
     const auto at = options.rcXml.find(from);
     if (at != std::string::npos) {
-      options.rcXml.replace(at, from.size(), std::string("<titleLayout>") + GetParam().titleLayout + "</titleLayout>");
+      options.rcXml.replace(at, from.size(), std::string("<titleLayout>") + GetParam().layout + "</titleLayout>");
     }
     return options;
   }
 };
 
-TEST_P(X11OpenboxLayout, TheCloseButtonIsWhereTheLayoutPutsItOrNowhere) {
+TEST_P(X11ManagerLayout, TheCloseButtonIsWhereTheLayoutPutsItOrNowhere) {
   if (GetParam().hasButton) {
-    pressEveryPlace(std::string("openbox, layout ") + GetParam().titleLayout);
+    pressEveryPlace(std::string(GetParam().manager) + ", layout " + GetParam().layout);
     return;
   }
   TestClient app(session(), {.linger = true});
@@ -144,9 +156,20 @@ TEST_P(X11OpenboxLayout, TheCloseButtonIsWhereTheLayoutPutsItOrNowhere) {
   EXPECT_FALSE(desktop.closeButton(window)) << "taken for the close button: another button at the right end";
 }
 
-INSTANTIATE_TEST_SUITE_P(, X11OpenboxLayout,
-                         ::testing::Values(Layout{"CNLIM", true}, Layout{"NCLIM", true}, Layout{"NLIM", false}),
-                         [](const auto& info) { return std::string(info.param.titleLayout); });
+INSTANTIATE_TEST_SUITE_P(, X11ManagerLayout,
+                         ::testing::Values(Layout{"openbox", "CNLIM", true}, Layout{"openbox", "NCLIM", true},
+                                           Layout{"openbox", "NLIM", false},
+                                           Layout{"metacity", "close,minimize:", true},
+                                           Layout{"metacity", "minimize,close:maximize", true},
+                                           Layout{"metacity", "menu:minimize,maximize", false},
+                                           Layout{"marco", "close:", true}, Layout{"marco", ":close,maximize", true}),
+                         [](const auto& info) {
+                           std::string name = std::string(info.param.manager) + "_";
+                           for (const char c : std::string_view(info.param.layout)) {
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           }
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace dowsel::testing::x11
