@@ -54,7 +54,8 @@ std::string lineStartingWith(int fd, const std::string& prefix, std::chrono::mil
   const auto deadline = std::chrono::steady_clock::now() + limit;
   std::string line;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd ready{fd, POLLIN, 0};
     char c = 0;
     if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) != 1 || ::read(fd, &c, 1) != 1) {
@@ -101,7 +102,8 @@ X11Scene::X11Scene(int windows, const std::string& drawingApp) : home_("dowsel-x
   if (windows > 0) apps.push_back(static_cast<platform::ProcessId>(::getpid()));
   if (drawingApp_ > 0) apps.push_back(static_cast<platform::ProcessId>(drawingApp_));
   const auto attached = [&] {
-    return std::all_of(apps.begin(), apps.end(), [&](platform::ProcessId pid) { return engine_->watchers().contains(pid); });
+    return std::all_of(apps.begin(), apps.end(),
+                       [&](platform::ProcessId pid) { return engine_->watchers().contains(pid); });
   };
   if (!runUntil(attached, 5000)) problem_ = "the engine did not attach";
   // The drawn title bar's button comes from AT-SPI a moment after adoption; the engine then caches it.
@@ -248,9 +250,9 @@ bool X11Scene::startDrawingApp(const std::string& program) {
                                                 "XDG_RUNTIME_DIR=" + runtime};
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-  sessionBusDaemon_ = spawn({"dbus-daemon", "--session", "--nofork", "--print-address=1",
-                             "--address=unix:path=" + runtime + "/bus"},
-                            environment, fds[1]);
+  sessionBusDaemon_ =
+      spawn({"dbus-daemon", "--session", "--nofork", "--print-address=1", "--address=unix:path=" + runtime + "/bus"},
+            environment, fds[1]);
   ::close(fds[1]);
   sessionBus_ = sessionBusDaemon_ > 0 ? lineStartingWith(fds[0], "unix:", std::chrono::seconds(5)) : "";
   ::close(fds[0]);

@@ -58,8 +58,8 @@ class DrawnTitleBarTest : public X11Test {
   // A bus address where nothing listens: a session without accessibility.
   std::string noBus() { return "unix:path=" + session().runtimeDir() + "/no-bus"; }
 
-  std::unique_ptr<RealDesktop> watch(const std::string& bus, const std::vector<std::string>& settings,
-                                     double speed = 1, milliseconds attach = 5s) {
+  std::unique_ptr<RealDesktop> watch(const std::string& bus, const std::vector<std::string>& settings, double speed = 1,
+                                     milliseconds attach = 5s) {
     auto desktop = std::make_unique<RealDesktop>(session(), speed, RealDesktop::BusQuit{}, std::string{}, bus);
     desktop->writeSettings(settings);
     desktop->startEngine();
