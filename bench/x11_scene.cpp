@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +27,8 @@ constexpr int cellWidth = 96;
 constexpr int cellHeight = 100;
 constexpr int columns = 20;
 
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
+// Its output goes to `output` when given, else nowhere.
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment, int output = -1) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -36,11 +38,37 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
   pid_t pid = -1;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  if (output >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  }
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   const int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   return failed == 0 ? pid : -1;
+}
+
+// The first line the descriptor gives that starts with `prefix`, within the time; empty when none came.
+std::string lineStartingWith(int fd, const std::string& prefix, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::string line;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd ready{fd, POLLIN, 0};
+    char c = 0;
+    if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) != 1 || ::read(fd, &c, 1) != 1) {
+      return {};
+    }
+    if (c != '\n') {
+      line += c;
+    } else if (line.starts_with(prefix)) {
+      return line;
+    } else {
+      line.clear();
+    }
+  }
 }
 
 void end(pid_t pid) {
@@ -51,13 +79,15 @@ void end(pid_t pid) {
 
 }  // namespace
 
-X11Scene::X11Scene(int windows) : home_("dowsel-x11-bench") {
+X11Scene::X11Scene(int windows, const std::string& drawingApp) : home_("dowsel-x11-bench") {
   if (!startServer() || !openWindows(windows)) return;
+  if (!drawingApp.empty() && !startDrawingApp(drawingApp)) return;
   simulated_ = std::make_unique<platform::sim::Desktop>(home_.path());
   simulated_->followRealTime(clock_, [] {});
   platform::x11::X11Desktop::Options options;
   options.display = display_.c_str();
   options.dataFolders = {};
+  options.sessionBus = sessionBus_;
   x11_ = platform::x11::X11Desktop::open(std::move(options), problem_);
   if (!x11_) return;
   platform_ = simulated_->platform();
@@ -68,8 +98,25 @@ X11Scene::X11Scene(int windows) : home_("dowsel-x11-bench") {
   std::ofstream(Config::path(), std::ios::binary | std::ios::trunc) << "live = false\narm = *\n";
   engine_ = Engine::create(platform_);
   engine_->start();
-  const auto pid = static_cast<platform::ProcessId>(::getpid());
-  if (!runUntil([&] { return engine_->watchers().contains(pid); }, 5000)) problem_ = "the engine did not attach";
+  std::vector<platform::ProcessId> apps;
+  if (windows > 0) apps.push_back(static_cast<platform::ProcessId>(::getpid()));
+  if (drawingApp_ > 0) apps.push_back(static_cast<platform::ProcessId>(drawingApp_));
+  const auto attached = [&] {
+    return std::all_of(apps.begin(), apps.end(),
+                       [&](platform::ProcessId pid) { return engine_->watchers().contains(pid); });
+  };
+  if (!runUntil(attached, 5000)) problem_ = "the engine did not attach";
+  // The drawn title bar's button comes from AT-SPI a moment after adoption; the engine then caches it.
+  const auto engineCachesDrawnButton = [&] {
+    const auto* managed = x11_->mirror().find(windows_.back());
+    const auto button = managed != nullptr ? x11_->closeButtonOf(*managed) : std::nullopt;
+    const auto watcher = engine_->watchers().find(static_cast<platform::ProcessId>(drawingApp_));
+    return button && watcher != engine_->watchers().end() &&
+           watcher->second->closeButtonHit({button->origin.x + 1, button->origin.y + 1}).has_value();
+  };
+  if (problem_.empty() && drawingApp_ > 0 && !runUntil(engineCachesDrawnButton, 5000)) {
+    problem_ = "the drawn title bar's close button was not read (is at-spi2-core installed?)";
+  }
   Log::shared().flush();
 }
 
@@ -79,6 +126,8 @@ X11Scene::~X11Scene() {
   if (simulated_) platform::unbind(platform_);
   x11_.reset();
   simulated_.reset();
+  end(drawingApp_);
+  end(sessionBusDaemon_);
   if (connection_ != nullptr) xcb_disconnect(connection_);
   end(windowManager_);
   end(server_);
@@ -191,6 +240,40 @@ bool X11Scene::openWindows(int count) {
   }
   problem_ = "openbox managed " + std::to_string(listed(listAtom)) + " of " + std::to_string(count) + " windows";
   return false;
+}
+
+bool X11Scene::startDrawingApp(const std::string& program) {
+  const std::string runtime = home_ / "runtime";
+  std::filesystem::create_directory(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  const std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "DISPLAY=" + display_, "HOME=" + home_.path(),
+                                                "XDG_RUNTIME_DIR=" + runtime};
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  sessionBusDaemon_ =
+      spawn({"dbus-daemon", "--session", "--nofork", "--print-address=1", "--address=unix:path=" + runtime + "/bus"},
+            environment, fds[1]);
+  ::close(fds[1]);
+  sessionBus_ = sessionBusDaemon_ > 0 ? lineStartingWith(fds[0], "unix:", std::chrono::seconds(5)) : "";
+  ::close(fds[0]);
+  if (sessionBus_.empty()) {
+    problem_ = "no session bus (dbus-daemon did not start)";
+    return false;
+  }
+  std::vector<std::string> appEnvironment = environment;
+  appEnvironment.insert(appEnvironment.end(),
+                        {"DBUS_SESSION_BUS_ADDRESS=" + sessionBus_, "GDK_BACKEND=x11", "GSETTINGS_BACKEND=memory"});
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  drawingApp_ = spawn({program}, appEnvironment, fds[1]);
+  ::close(fds[1]);
+  const std::string shown = drawingApp_ > 0 ? lineStartingWith(fds[0], "window ", std::chrono::seconds(10)) : "";
+  ::close(fds[0]);
+  if (shown.empty()) {
+    problem_ = program + " showed no window";
+    return false;
+  }
+  windows_.push_back(static_cast<xcb_window_t>(std::stoul(shown.substr(7))));
+  return true;
 }
 
 std::vector<platform::Rect> X11Scene::cachedFrames() const {

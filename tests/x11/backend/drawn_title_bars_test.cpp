@@ -1,8 +1,11 @@
-// Title bars apps draw themselves (GTK header bars): their close buttons read through an accessibility bus of the
-// test's own, and what a press on them then does. Each toolkit's app is built only where its GTK is installed.
+// Title bars apps draw themselves (GTK header bars, Chromium): their close buttons read through an accessibility bus
+// of the test's own, and what a press on them then does. Each toolkit's app is built only where its GTK is
+// installed; Chromium is tested where it is installed.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,7 +36,8 @@ std::vector<Toolkit> builtToolkits() {
   };
 }
 
-class DrawnTitleBar : public X11Test, public ::testing::WithParamInterface<Toolkit> {
+// A session whose app draws its window's title bar, and the backend watching it.
+class DrawnTitleBarTest : public X11Test {
  protected:
   X11Session::Options sessionOptions() const override {
     X11Session::Options options;
@@ -54,6 +58,27 @@ class DrawnTitleBar : public X11Test, public ::testing::WithParamInterface<Toolk
   // A bus address where nothing listens: a session without accessibility.
   std::string noBus() { return "unix:path=" + session().runtimeDir() + "/no-bus"; }
 
+  std::unique_ptr<RealDesktop> watch(const std::string& bus, const std::vector<std::string>& settings, double speed = 1,
+                                     milliseconds attach = 5s) {
+    auto desktop = std::make_unique<RealDesktop>(session(), speed, RealDesktop::BusQuit{}, std::string{}, bus);
+    desktop->writeSettings(settings);
+    desktop->startEngine();
+    EXPECT_TRUE(desktop->waitForWatcher(app_->pid(), attach)) << desktop->log();
+    return desktop;
+  }
+
+  // Until the backend has placed the window's close button.
+  std::optional<platform::Rect> placedButton(RealDesktop& desktop, xcb_window_t window, milliseconds limit = 5s) {
+    desktop.runUntil([&] { return desktop.closeButton(window).has_value(); }, limit);
+    return desktop.closeButton(window);
+  }
+
+  std::unique_ptr<ChildProcess> bus_;
+  std::unique_ptr<ChildProcess> app_;
+};
+
+class DrawnTitleBar : public DrawnTitleBarTest, public ::testing::WithParamInterface<Toolkit> {
+ protected:
   // The toolkit's header-bar window on the session, the app told of the bus.
   xcb_window_t launchApp(const std::string& bus) {
     app_ = session().launch({GetParam().program},
@@ -65,24 +90,6 @@ class DrawnTitleBar : public X11Test, public ::testing::WithParamInterface<Toolk
     }
     return static_cast<xcb_window_t>(std::stoul(line->substr(7)));
   }
-
-  std::unique_ptr<RealDesktop> watch(const std::string& bus, const std::vector<std::string>& settings,
-                                     double speed = 1) {
-    auto desktop = std::make_unique<RealDesktop>(session(), speed, RealDesktop::BusQuit{}, std::string{}, bus);
-    desktop->writeSettings(settings);
-    desktop->startEngine();
-    EXPECT_TRUE(desktop->waitForWatcher(app_->pid(), 5s)) << desktop->log();
-    return desktop;
-  }
-
-  // Until the backend has placed the window's close button.
-  std::optional<platform::Rect> placedButton(RealDesktop& desktop, xcb_window_t window) {
-    desktop.runUntil([&] { return desktop.closeButton(window).has_value(); }, 5s);
-    return desktop.closeButton(window);
-  }
-
-  std::unique_ptr<ChildProcess> bus_;
-  std::unique_ptr<ChildProcess> app_;
 };
 
 TEST_P(DrawnTitleBar, APressOnItsCloseButtonIsARedDotClick) {
@@ -144,6 +151,43 @@ TEST_P(DrawnTitleBar, WithoutAnAccessibilityBusItsCloseStillCountsInLastWindowMo
   ASSERT_TRUE(desktop->runUntil([&] { return settled; }, 3s));
   X11Truth(connection(), session().root()).requestClose(window);
   EXPECT_TRUE(desktop->waitForLog("→ QUITTING", 5s)) << desktop->log();
+}
+
+// Chromium draws its title bar by default (Motif hints without decorations, _GTK_FRAME_EXTENTS for its shadow). It
+// joins the accessibility bus only when the desktop's accessibility is on (the bus's IsEnabled, or
+// ACCESSIBILITY_ENABLED=1), and puts its window controls there only with its own accessibility forced on.
+class ChromiumTitleBar : public DrawnTitleBarTest {};
+
+TEST_F(ChromiumTitleBar, APressOnItsCloseButtonIsARedDotClick) {
+  if (!std::filesystem::exists("/usr/bin/chromium")) GTEST_SKIP() << "chromium is not installed (it is optional)";
+  const std::string bus = startSessionBus();
+  std::vector<std::string> argv = {"chromium",
+                                   "--no-first-run",
+                                   "--no-default-browser-check",
+                                   "--force-renderer-accessibility",
+                                   "--user-data-dir=" + session().home() + "/chromium",
+                                   "--window-position=60,60",
+                                   "--window-size=800,600"};
+  // Chromium's sandbox refuses to run as root.
+  if (::geteuid() == 0) argv.push_back("--no-sandbox");
+  argv.push_back("about:blank");
+  app_ = session().launch(argv, {"DBUS_SESSION_BUS_ADDRESS=" + bus, "ACCESSIBILITY_ENABLED=1"});
+  auto desktop = watch(bus, {"live = true", "arm = *", "mode = red-dot"}, 1, 15s);
+  std::vector<platform::WindowID> windows;
+  ASSERT_TRUE(desktop->runUntil([&] { return !(windows = desktop->windowsOf(app_->pid())).empty(); }, 5s))
+      << desktop->log();
+  const auto window = static_cast<xcb_window_t>(windows.front());
+  const std::optional<platform::Rect> button = placedButton(*desktop, window, 10s);
+  ASSERT_TRUE(button) << "no close button placed\n" << desktop->log();
+  // In the window's top right corner, as tall as the caption: not a tab's close button nor the menu button below.
+  const platform::Rect client = X11Truth(connection(), session().root()).clientGeometry(window).value();
+  EXPECT_EQ(button->origin.y, client.origin.y);
+  EXPECT_NEAR(button->origin.x + button->size.width, client.origin.x + client.size.width, 8);
+  RecordProperty("round_trips", desktop->x11().lastDrawnTitleBarRoundTrips());
+
+  XTestInput(connection(), session().root()).click(RealDesktop::centre(*button));
+  ASSERT_TRUE(desktop->waitForLog("red dot clicked — ", 3s)) << desktop->log();
+  EXPECT_TRUE(desktop->runUntil([&] { return desktop->x11().mirror().find(window) == nullptr; }, 5s)) << desktop->log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Toolkits, DrawnTitleBar, ::testing::ValuesIn(builtToolkits()),
