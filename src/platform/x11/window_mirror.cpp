@@ -225,8 +225,9 @@ void WindowMirror::handle(const xcb_generic_event_t& event, MirrorChanges& chang
       if ((event.response_type & 0x80) != 0 || e.event != e.window) break;
       ManagedWindow* window = byFrame(e.window);
       if (window == nullptr) {
-        // A framed client resized, or moved inside its frame.
+        // A framed client resized, or moved inside its frame; or a button moved in its title bar.
         if (windows_.contains(e.window)) placementDirty_.insert(e.window);
+        titleWindowChanged(e.window);
         break;
       }
       const Rect rect = rectOf(e.x, e.y, e.width, e.height, e.border_width);
@@ -242,10 +243,13 @@ void WindowMirror::handle(const xcb_generic_event_t& event, MirrorChanges& chang
       break;
     }
     case XCB_MAP_NOTIFY:
-    case XCB_UNMAP_NOTIFY:
-      // A frame came or went on the root, or a client left its frame's screen.
+    case XCB_UNMAP_NOTIFY: {
+      // A frame came or went on the root, or a client left its frame's screen; or a button came or went.
       if (fromTree_) rootDirty_ = true;
+      const auto& e = reinterpret_cast<const xcb_map_notify_event_t&>(event);  // an UnmapNotify's fields alike
+      if (e.event == e.window) titleWindowChanged(e.window);
       break;
+    }
     case XCB_REPARENT_NOTIFY: {
       const auto& e = reinterpret_cast<const xcb_reparent_notify_event_t&>(event);
       if (fromTree_) rootDirty_ = true;
@@ -255,6 +259,7 @@ void WindowMirror::handle(const xcb_generic_event_t& event, MirrorChanges& chang
     case XCB_DESTROY_NOTIFY: {
       const auto& e = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
       if (e.event == e.window && e.window == connection_.wmCheckWindow()) managerDirty_ = true;
+      if (e.event == e.window) titleOwners_.erase(e.window);
       const auto found = windows_.find(e.window);
       if (e.event != e.window || found == windows_.end()) break;
       frames_.erase(found->second.frame);
@@ -268,6 +273,11 @@ void WindowMirror::handle(const xcb_generic_event_t& event, MirrorChanges& chang
     default:
       break;
   }
+}
+
+void WindowMirror::titleWindowChanged(WindowId title) {
+  const auto owner = titleOwners_.find(title);
+  if (owner != titleOwners_.end() && windows_.contains(owner->second)) placementDirty_.insert(owner->second);
 }
 
 void WindowMirror::refresh(MirrorChanges& changes) {
@@ -687,7 +697,16 @@ void WindowMirror::readTitleWindows(const std::vector<WindowId>& windows) {
   looks.erase(std::unique(looks.begin(), looks.end(),
                           [](const Look& a, const Look& b) { return a.window == b.window && a.holder == b.holder; }),
               looks.end());
+  // Watched before they are read, so that a move after the read comes as an event.
+  const std::uint32_t titleEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  const auto watchTitleWindow = [&](xcb_window_t title, WindowId window) {
+    if (titleOwners_.insert_or_assign(title, window).second) {
+      xcb_change_window_attributes(c, title, XCB_CW_EVENT_MASK, &titleEvents);
+      connection_.counted();
+    }
+  };
   for (const Look& look : looks) {
+    watchTitleWindow(look.holder, look.window);
     trees.push_back(xcb_query_tree(c, look.holder));
     holderSizes.push_back(xcb_get_geometry(c, look.holder));
     holderOrigins.push_back(xcb_translate_coordinates(c, look.holder, connection_.root(), 0, 0));
@@ -714,6 +733,7 @@ void WindowMirror::readTitleWindows(const std::vector<WindowId>& windows) {
     const xcb_window_t* ids = xcb_query_tree_children(tree.reply);
     for (int k = 0; k < children && k < static_cast<int>(maxListItems); ++k) {
       look.ids.push_back(ids[k]);
+      watchTitleWindow(ids[k], look.window);
       childSizes[i].push_back(xcb_get_geometry(c, ids[k]));
     }
     connection_.counted(childSizes[i].size());

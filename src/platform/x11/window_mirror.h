@@ -161,10 +161,15 @@ class WindowMirror {
   // Where each client is on the root, and the manager's windows in its title bar.
   void readPlacements(const std::vector<WindowId>& windows, MirrorChanges& changes);
   void readTitleWindows(const std::vector<WindowId>& windows);
+  // A window in a title bar moved, came or went: its window's title bar is read again.
+  void titleWindowChanged(WindowId title);
 
   Connection& connection_;
   std::unordered_map<WindowId, ManagedWindow> windows_;
   std::unordered_map<WindowId, WindowId> frames_;  // frame → managed window
+  // The manager's windows in a title bar, each watched as it may move after the frame it is in was read (a manager
+  // lays out its buttons after resizing the frame): title window → managed window. Gone with their destruction.
+  std::unordered_map<WindowId, WindowId> titleOwners_;
   std::vector<WindowId> clientList_;
   std::vector<WindowId> stacking_;
   WindowId active_ = 0;

@@ -214,9 +214,9 @@ TEST_F(X11Backend, AtStartTheWindowsAreAskedForInOneBatch) {
   for (const xcb_window_t w : windows) ASSERT_NE(desktop.x11().mirror().find(w), nullptr);
   // Per window: its event mask, its watched properties (fourteen and more), the tree up to its frame, the frame's
   // mask and geometry, the client's place; and the title bar's windows, since openbox makes one per button (a look
-  // at each end, the window there, its children's sizes, each button's state and name): no round trip of its own.
-  // Opening costs a fixed few more.
-  EXPECT_LE(desktop.x11().requestsSent(), 60 + 55 * windows.size());
+  // at each end, the window there, its children watched and their sizes, each button's state and name): no round
+  // trip of its own. Opening costs a fixed few more.
+  EXPECT_LE(desktop.x11().requestsSent(), 60 + 65 * windows.size());
 }
 
 // Requests are counted above; what a slow link multiplies is round trips. Through a proxy that counts them, a
@@ -498,6 +498,48 @@ TEST_F(X11TcpBackend, WhoseWindowItIsIsTheServersWordAlone) {
   EXPECT_TRUE(px11::isWindowsOnly(mail) && px11::isWindowsOnly(chat)) << mail << " " << chat;
   EXPECT_NE(mail, chat);
   EXPECT_EQ(workspace.runningApplicationWithProcessIdentifier(forwarded->pid()), nullptr);
+}
+
+// A manager may lay out its buttons after it has resized the frame the backend already read: a button that moves,
+// shrinks or goes later is followed.
+TEST_F(X11Backend, AButtonTheManagerChangesAfterItsFrameWasReadIsFollowed) {
+  TestClient app(session(), {.linger = true});
+  const xcb_window_t window = app.open(WindowKind::normal, "x=100 y=100 w=400 h=300 title=Draft");
+  RealDesktop desktop(session());
+  ASSERT_TRUE(desktop.runUntil([&] { return desktop.closeButton(window).has_value(); }, 3s));
+  const platform::Rect before = *desktop.closeButton(window);
+  // openbox's button window: the deepest window under the button's centre.
+  const platform::Point centre = RealDesktop::centre(before);
+  xcb_window_t button = session().root();
+  for (;;) {
+    xcb_translate_coordinates_reply_t* under = xcb_translate_coordinates_reply(
+        connection(),
+        xcb_translate_coordinates(connection(), session().root(), button, static_cast<std::int16_t>(centre.x),
+                                  static_cast<std::int16_t>(centre.y)),
+        nullptr);
+    const xcb_window_t child = under != nullptr ? under->child : XCB_NONE;
+    std::free(under);
+    if (child == XCB_NONE) break;
+    button = child;
+  }
+  xcb_get_geometry_reply_t* geometry =
+      xcb_get_geometry_reply(connection(), xcb_get_geometry(connection(), button), nullptr);
+  ASSERT_NE(geometry, nullptr);
+  const std::uint32_t narrower[] = {static_cast<std::uint32_t>(geometry->width - 4)};
+  std::free(geometry);
+  xcb_configure_window(connection(), button, XCB_CONFIG_WINDOW_WIDTH, narrower);
+  xcb_flush(connection());
+  EXPECT_TRUE(desktop.runUntil(
+      [&] {
+        const auto now = desktop.closeButton(window);
+        return now && now->size.width == before.size.width - 4 && now->origin == before.origin;
+      },
+      2s));
+
+  xcb_unmap_window(connection(), button);
+  xcb_flush(connection());
+  EXPECT_TRUE(desktop.runUntil([&] { return desktop.closeButton(window) != std::optional(before); }, 2s))
+      << "a button gone is no close button there";
 }
 
 // Only a destroyed window is gone. One its app withdraws (to a tray) is kept, off the lists, and comes back as the
