@@ -159,6 +159,7 @@ TEST(X11CloseButton, WhereNothingShowsTheButtonItHasNoPlace) {
     const char* manager;
   } cases[] = {
       {"a tiling manager's title bar", tiled, "i3"},
+      {"a title bar whose button windows are not found yet", framed(), "Openbox"},
       {"no decorations asked for", undecorated, "Openbox"},
       {"no frame and no extents", unframed, "Openbox"},
       {"a top edge too thin for a title bar", thinTop, "Openbox"},

@@ -64,7 +64,7 @@ FrameStyle frameStyleFor(const std::string& windowManagerName) {
   };
   // Measured under each manager's default theme on Debian 12 by pressing every pixel at the title bar's ends, the
   // gap with a button beyond the close button (scripts/measure-close-buttons.sh --left, --layout). Managers that make
-  // their buttons windows need no entry.
+  // their buttons windows draw none: until its window is found, the button has no position rather than a guess.
   static const Known known[] = {
       {"Metacity (Marco)", {.endInset = 2, .topInset = 0, .bottomInset = 3, .buttonGap = 2}},
       {"Metacity", {.endInset = 4, .topInset = 4, .bottomInset = 5, .buttonGap = 6}},
@@ -73,6 +73,12 @@ FrameStyle frameStyleFor(const std::string& windowManagerName) {
       {"awesome", {}},
       {"JWM", {.extraWidth = 1}},
       {"i3", {.drawsButtons = false}},
+      {"Openbox", {.drawsButtons = false}},
+      {"Xfwm4", {.drawsButtons = false}},
+      {"Fluxbox", {.drawsButtons = false}},
+      {"IceWM", {.drawsButtons = false}},
+      {"Blackbox", {.drawsButtons = false}},
+      {"pekwm", {.drawsButtons = false}},
   };
   for (const Known& k : known) {
     if (windowManagerName.starts_with(k.name)) return k.style;

@@ -28,7 +28,8 @@ struct FrameStyle {
   // The title bar's height: the top extent less this many side borders (the line under the title bar is as thick
   // as a side border under some managers, absent under others).
   int bordersInTop = 1;
-  bool drawsButtons = true;  // false: a tiling manager, whose title bars hold no buttons
+  // false: its title bars hold no drawn buttons (a tiling manager's hold none; others make each a window)
+  bool drawsButtons = true;
 };
 
 FrameStyle frameStyleFor(const std::string& windowManagerName);

@@ -364,6 +364,8 @@ void WindowMirror::readRoot(MirrorChanges& changes) {
   adopt(added, changes);
   if (!returned.empty()) {
     findFrames(returned, nullptr);
+    // In a new frame: its place and title bar too.
+    placementDirty_.insert(returned.begin(), returned.end());
     changes.returned.insert(changes.returned.end(), returned.begin(), returned.end());
   }
 
