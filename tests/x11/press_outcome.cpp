@@ -22,19 +22,22 @@ std::optional<bool> answered(X11Truth& truth, TestClient& app, xcb_window_t sent
 }  // namespace
 
 std::optional<bool> pressAsksToClose(XTestInput& input, X11Truth& truth, TestClient& app, xcb_window_t sentinel,
-                                     xcb_window_t window, platform::Point at, const std::vector<Modifier>& held) {
+                                     xcb_window_t window, platform::Point at, const std::vector<Modifier>& held,
+                                     Release release) {
   // As a mouse arrives: from a pixel beside, so that the manager sees a motion inside what it draws.
   input.movePointer({at.x - 1, at.y});
   input.movePointer(at);
   std::optional<bool> closes = answered(truth, app, sentinel, window);
-  // As a hand presses: the manager has taken the press before the release comes (some act on a release only in a
-  // later turn of their loop than the press's).
-  if (closes) {
+  if (closes && release == Release::withThePress) {
+    input.click(at, held);
+  } else if (closes) {
+    // As a hand presses: the manager has taken the press before the release comes (some act on a release only in
+    // a later turn of their loop than the press's).
     input.pressButton(at, held);
     const auto pressed = answered(truth, app, sentinel, window);
     closes = pressed ? std::optional(*closes || *pressed) : std::nullopt;
+    if (closes) input.releaseButton(held);
   }
-  if (closes) input.releaseButton(held);
   for (int round = 0; round < 2 && closes; ++round) {
     const auto answer = answered(truth, app, sentinel, window);
     closes = answer ? std::optional(*closes || *answer) : std::nullopt;

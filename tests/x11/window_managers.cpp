@@ -23,8 +23,8 @@ const std::vector<WindowManager> others = {
     // Debian's own configuration starts a set-up wizard and a bar; the keyboard's close is what the tests need.
     {"i3", {"i3", "-c", "{config}"}, false, true, {}, "font pango:monospace 8\nbindsym Mod1+Shift+q kill\n"},
     {"blackbox", {"blackbox"}, false, true},
-    {"pekwm", {"pekwm"}, false, true},
-    {"wmaker", {"wmaker", "--no-dock", "--no-clip"}, false, false},
+    {"pekwm", {"pekwm"}, false, true, {}, {}, true},
+    {"wmaker", {"wmaker", "--no-dock", "--no-clip"}, false, false, {}, {}, true},
     {"kwin_x11", {"kwin_x11", "--replace"}, true, true},
     {"mutter", {"mutter", "--x11", "--sm-disable"}, true, true},
     {"muffin", {"muffin", "--x11", "--sm-disable"}, true, true},

@@ -21,6 +21,8 @@ struct WindowManager {
   // A configuration of the session's own, written to a file whose path replaces "{config}" in argv; empty: the
   // manager's installed one.
   std::string config = {};
+  // It answers nothing while a button is held on its frame: the release goes with the press (press_outcome.h).
+  bool holdsThePress = false;
 };
 
 // Its name, for a parameterised test's messages.

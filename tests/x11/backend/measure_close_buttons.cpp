@@ -105,6 +105,8 @@ std::optional<Measured> measure(const std::string& manager, int stride, bool ver
   const xcb_window_t sentinel = app.open(WindowKind::normal, "x=800 y=150 w=200 h=120 title=Sentinel");
   X11Truth truth(session->connection(), session->root());
   XTestInput input(session->connection(), session->root());
+  const Release release =
+      windowManagerNamed(manager)->holdsThePress ? Release::withThePress : Release::onceThePressIsTaken;
   // A manager whose title bar answers presses only a moment after it is drawn gets that moment.
   const auto settle = [&] {
     if (!windowManagerNamed(manager)->titleBarLate.empty()) truth.waitUntil([] { return false; }, 300ms);
@@ -147,7 +149,7 @@ std::optional<Measured> measure(const std::string& manager, int stride, bool ver
       const int which = pressedCount++ % 2;
       const xcb_window_t window = windows[which];
       const Point at{frames[which].origin.x + frames[which].size.width + dx, frames[which].origin.y + dy};
-      const auto closes = pressAsksToClose(input, truth, app, sentinel, window, at);
+      const auto closes = pressAsksToClose(input, truth, app, sentinel, window, at, {}, release);
       if (!closes) {
         std::printf("%-10s stopped: the manager answered no close request at %+d,%+d\n", manager.c_str(), dx, dy);
         return std::nullopt;
