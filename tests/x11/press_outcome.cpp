@@ -5,13 +5,16 @@
 namespace dowsel::testing::x11 {
 namespace {
 
+using namespace std::chrono_literals;
+
 // Asks the manager to close the sentinel and waits until it has: whether it asked `window` to close meanwhile.
 std::optional<bool> answered(X11Truth& truth, TestClient& app, xcb_window_t sentinel, xcb_window_t window) {
   constexpr std::string_view asked = "delete-request ";
   truth.requestClose(sentinel);
   bool closes = false;
   for (;;) {
-    const auto line = app.waitForLine(asked);
+    std::optional<std::string> line;
+    for (int nudges = 0; nudges < 10 && !(line = app.waitForLine(asked, 500ms)); ++nudges) truth.nudgeWindowManager();
     if (!line) return std::nullopt;
     const xcb_window_t which = parseWindow(std::string_view(*line).substr(asked.size()));
     if (which == sentinel) return closes;
