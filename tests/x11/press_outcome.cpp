@@ -48,4 +48,12 @@ std::optional<bool> pressAsksToClose(XTestInput& input, X11Truth& truth, TestCli
   return closes;
 }
 
+bool settleFrame(X11Truth& truth, TestClient& app, xcb_window_t sentinel, xcb_window_t window) {
+  const auto client = truth.clientGeometry(window);
+  if (!client) return false;
+  const uint32_t size[] = {static_cast<uint32_t>(client->size.width), static_cast<uint32_t>(client->size.height)};
+  xcb_configure_window(truth.connection(), window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+  return answered(truth, app, sentinel, 0).has_value() && answered(truth, app, sentinel, 0).has_value();
+}
+
 }  // namespace dowsel::testing::x11

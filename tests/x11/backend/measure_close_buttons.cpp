@@ -107,17 +107,15 @@ std::optional<Measured> measure(const std::string& manager, int stride, bool ver
   XTestInput input(session->connection(), session->root());
   const Release release =
       windowManagerNamed(manager)->holdsThePress ? Release::withThePress : Release::onceThePressIsTaken;
-  // A manager whose title bar answers presses only a moment after it is drawn gets that moment.
-  const auto settle = [&] {
-    if (!windowManagerNamed(manager)->titleBarLate.empty()) truth.waitUntil([] { return false; }, 300ms);
-  };
+  const bool framesLate = windowManagerNamed(manager)->framesLate;
+  const auto settle = [&](xcb_window_t window) { return !framesLate || settleFrame(truth, app, sentinel, window); };
   for (const xcb_window_t w : {windows[0], windows[1], sentinel}) truth.watch(w);
   Rect frames[2];
   for (int i = 0; i < 2; ++i) {
     if (!truth.waitUntil([&] { return visibleFrame(truth, windows[i]).has_value(); }, 2s)) return std::nullopt;
+    if (!settle(windows[i])) return std::nullopt;
     frames[i] = *visibleFrame(truth, windows[i]);
   }
-  settle();
 
   session->useInThisProcess();
   platform::x11::X11Desktop::Options desktopOptions;
@@ -164,9 +162,14 @@ std::optional<Measured> measure(const std::string& manager, int stride, bool ver
         app.close(window);
         windows[which] = app.open(WindowKind::normal, places[which]);
         truth.watch(windows[which]);
-        const bool placed = truth.waitUntil([&] { return visibleFrame(truth, windows[which]) == frames[which]; }, 2s);
-        settle();
-        if (!placed) {
+        // Where the last one was; a manager that frames late places it anew, as large.
+        const bool placed =
+            framesLate ? truth.waitUntil([&] { return visibleFrame(truth, windows[which]).has_value(); }, 2s) &&
+                             settle(windows[which])
+                       : truth.waitUntil([&] { return visibleFrame(truth, windows[which]) == frames[which]; }, 2s);
+        const auto frame = visibleFrame(truth, windows[which]);
+        if (placed && frame && frame->size == frames[which].size) frames[which] = *frame;
+        if (!placed || frames[which] != frame) {
           std::printf("%-10s stopped: after the press at %+d,%+d no window stays in place\n", manager.c_str(), dx, dy);
           return std::nullopt;
         }
