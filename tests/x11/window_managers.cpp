@@ -13,18 +13,16 @@ const std::vector<WindowManager> light = {
     {"marco", {"marco", "--no-composite", "--sm-disable"}, false, true},
     {"fluxbox", {"fluxbox"}, false, true},
     {"icewm", {"icewm"}, false, false},
-    {"awesome", {"awesome"}, false, false,
-     "awesome 4.3 frames a window that asks for a place where it asks, yet for a while takes presses on its title "
-     "bar as if the client were there, and no event tells when that ends"},
+    {"awesome", {"awesome"}, false, false, true},
     {"jwm", {"jwm"}, false, false},
 };
 
 const std::vector<WindowManager> others = {
     // Debian's own configuration starts a set-up wizard and a bar; the keyboard's close is what the tests need.
-    {"i3", {"i3", "-c", "{config}"}, false, true, {}, "font pango:monospace 8\nbindsym Mod1+Shift+q kill\n"},
+    {"i3", {"i3", "-c", "{config}"}, false, true, false, "font pango:monospace 8\nbindsym Mod1+Shift+q kill\n"},
     {"blackbox", {"blackbox"}, false, true},
-    {"pekwm", {"pekwm"}, false, true},
-    {"wmaker", {"wmaker", "--no-dock", "--no-clip"}, false, false},
+    {"pekwm", {"pekwm"}, false, true, false, {}, true},
+    {"wmaker", {"wmaker", "--no-dock", "--no-clip"}, false, false, false, {}, true},
     {"kwin_x11", {"kwin_x11", "--replace"}, true, true},
     {"mutter", {"mutter", "--x11", "--sm-disable"}, true, true},
     {"muffin", {"muffin", "--x11", "--sm-disable"}, true, true},

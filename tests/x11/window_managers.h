@@ -17,12 +17,14 @@ struct WindowManager {
   bool needsSessionBus = false;
   // It closes a window on a press of its close button with Shift held.
   bool closesWithShift = true;
-  // Why its title bar answers presses where it is drawn only some while after it is drawn, which no event tells
-  // (the measuring tool waits a moment; the tests cannot): empty for the managers whose title bar answers at once.
-  std::string_view titleBarLate = {};
+  // It moves a new window's frame where it means it to be only once the window asks to change its geometry
+  // (press_outcome.h: settleFrame).
+  bool framesLate = false;
   // A configuration of the session's own, written to a file whose path replaces "{config}" in argv; empty: the
   // manager's installed one.
   std::string config = {};
+  // It answers nothing while a button is held on its frame: the release goes with the press (press_outcome.h).
+  bool holdsThePress = false;
 };
 
 // Its name, for a parameterised test's messages.

@@ -193,6 +193,8 @@ void X11Truth::requestClose(xcb_window_t window) {
   sendToRoot(window, "_NET_CLOSE_WINDOW", {XCB_CURRENT_TIME, kSourcePager});
 }
 
+void X11Truth::nudgeWindowManager() { sendToRoot(root_, "_DOWSEL_NUDGE", {0, 0, 0, 0, 0}); }
+
 void X11Truth::requestActivate(xcb_window_t window) {
   sendToRoot(window, "_NET_ACTIVE_WINDOW", {kSourcePager, XCB_CURRENT_TIME, activeWindow().value_or(0)});
 }

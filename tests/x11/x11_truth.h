@@ -77,6 +77,9 @@ class X11Truth {
   void requestActivate(xcb_window_t window);                           // _NET_ACTIVE_WINDOW, source: pager
   void requestMoveResize(xcb_window_t window, platform::Rect client);  // _NET_MOVERESIZE_WINDOW, client area
   void requestIconify(xcb_window_t window);                            // WM_CHANGE_STATE to IconicState
+  // A message the manager reads and ignores: wakes one that has read an event and left it unhandled until the
+  // next one arrives (pekwm, now and then).
+  void nudgeWindowManager();
 
   // Also wake waits on this window's own property and structure changes (frame extents, state, a destroy).
   void watch(xcb_window_t window);

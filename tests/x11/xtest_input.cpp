@@ -118,8 +118,12 @@ void XTestInput::releaseButton(const std::vector<Modifier>& held, uint8_t button
 }
 
 void XTestInput::click(platform::Point at, const std::vector<Modifier>& held) {
-  pressButton(at, held);
-  releaseButton(held);
+  fake(XCB_MOTION_NOTIFY, 0, static_cast<int16_t>(at.x), static_cast<int16_t>(at.y));
+  modifiers(held, true);
+  fake(XCB_BUTTON_PRESS, 1);
+  fake(XCB_BUTTON_RELEASE, 1);
+  modifiers(held, false);
+  sync();
 }
 
 void XTestInput::pressKeys(const std::vector<std::string>& keysyms) {

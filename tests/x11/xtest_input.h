@@ -27,7 +27,9 @@ class XTestInput {
   XTestInput(xcb_connection_t* connection, xcb_window_t root);
 
   void movePointer(platform::Point to);
-  // Moves there, presses the modifiers, button 1 down and up, releases the modifiers (in reverse).
+  // Moves there, presses the modifiers, button 1 down and up, releases the modifiers (in reverse), as one batch:
+  // the server handles them all before any other client's request, so a window manager that grabs the server on
+  // the press (to draw an outline as it resizes) still gets the release.
   void click(platform::Point at, const std::vector<Modifier>& held = {});
   // Only the press or only the release, for a test of what happens between them.
   void pressButton(platform::Point at, const std::vector<Modifier>& held = {}, uint8_t button = 1);

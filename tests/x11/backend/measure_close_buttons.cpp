@@ -119,17 +119,17 @@ std::optional<Measured> measure(const std::string& manager, int stride, bool ver
   const xcb_window_t sentinel = app.open(WindowKind::normal, "x=800 y=150 w=200 h=120 title=Sentinel");
   X11Truth truth(session->connection(), session->root());
   XTestInput input(session->connection(), session->root());
-  // A manager whose title bar answers presses only a moment after it is drawn gets that moment.
-  const auto settle = [&] {
-    if (!windowManagerNamed(manager)->titleBarLate.empty()) truth.waitUntil([] { return false; }, 300ms);
-  };
+  const Release release =
+      windowManagerNamed(manager)->holdsThePress ? Release::withThePress : Release::onceThePressIsTaken;
+  const bool framesLate = windowManagerNamed(manager)->framesLate;
+  const auto settle = [&](xcb_window_t window) { return !framesLate || settleFrame(truth, app, sentinel, window); };
   for (const xcb_window_t w : {windows[0], windows[1], sentinel}) truth.watch(w);
   Rect frames[2];
   for (int i = 0; i < 2; ++i) {
     if (!truth.waitUntil([&] { return visibleFrame(truth, windows[i]).has_value(); }, 2s)) return std::nullopt;
+    if (!settle(windows[i])) return std::nullopt;
     frames[i] = *visibleFrame(truth, windows[i]);
   }
-  settle();
 
   session->useInThisProcess();
   platform::x11::X11Desktop::Options desktopOptions;
@@ -161,7 +161,7 @@ std::optional<Measured> measure(const std::string& manager, int stride, bool ver
       const int which = pressedCount++ % 2;
       const xcb_window_t window = windows[which];
       const Point at{endOf(frames[which], left) + dx, frames[which].origin.y + dy};
-      const auto closes = pressAsksToClose(input, truth, app, sentinel, window, at);
+      const auto closes = pressAsksToClose(input, truth, app, sentinel, window, at, {}, release);
       if (!closes) {
         std::printf("%-10s stopped: the manager answered no close request at %+d,%+d\n", manager.c_str(), dx, dy);
         return std::nullopt;
@@ -176,9 +176,14 @@ std::optional<Measured> measure(const std::string& manager, int stride, bool ver
         app.close(window);
         windows[which] = app.open(WindowKind::normal, places[which]);
         truth.watch(windows[which]);
-        const bool placed = truth.waitUntil([&] { return visibleFrame(truth, windows[which]) == frames[which]; }, 2s);
-        settle();
-        if (!placed) {
+        // Where the last one was; a manager that frames late places it anew, as large.
+        const bool placed =
+            framesLate ? truth.waitUntil([&] { return visibleFrame(truth, windows[which]).has_value(); }, 2s) &&
+                             settle(windows[which])
+                       : truth.waitUntil([&] { return visibleFrame(truth, windows[which]) == frames[which]; }, 2s);
+        const auto frame = visibleFrame(truth, windows[which]);
+        if (placed && frame && frame->size == frames[which].size) frames[which] = *frame;
+        if (!placed || frames[which] != frame) {
           std::printf("%-10s stopped: after the press at %+d,%+d no window stays in place\n", manager.c_str(), dx, dy);
           return std::nullopt;
         }

@@ -32,16 +32,23 @@ struct Place {
 class X11CloseButtonPresses : public X11Test {
  protected:
   // A window where the presses go, once the backend knows its close button: that button as the engine tests it.
-  std::pair<xcb_window_t, Rect> target(TestClient& app, RealDesktop& desktop, std::string_view manager) {
+  // framesLate: as the manager's (window_managers.h).
+  std::pair<xcb_window_t, Rect> target(TestClient& app, xcb_window_t sentinel, RealDesktop& desktop,
+                                       std::string_view manager, bool framesLate) {
     const xcb_window_t window = app.open(WindowKind::normal, "x=150 y=180 w=420 h=260 title=Target");
-    // Once the backend's frame is the one the manager made, as the server has it.
     X11Truth truth(connection(), session().root());
+    if (framesLate) {
+      EXPECT_TRUE(settleFrame(truth, app, sentinel, window)) << manager << " stopped answering";
+    }
+    // Once the backend's frame is the one the manager made, as the server has it.
     std::optional<Rect> button;
     EXPECT_TRUE(desktop.runUntil(
         [&] {
           const auto* managed = desktop.x11().mirror().find(window);
           button = desktop.closeButton(window);
-          return button && managed->visibleFrame() == truth.frameGeometry(window);
+          // A manager that publishes no extents (pekwm): the frame window is the visible frame.
+          const auto frame = truth.frameExtents(window) ? truth.frameGeometry(window) : truth.frameWindowGeometry(window);
+          return button && managed->visibleFrame() == frame;
         },
         3s))
         << manager << " showed no close button where the backend could find it";
@@ -49,7 +56,8 @@ class X11CloseButtonPresses : public X11Test {
   }
 
   // Inside the rectangle, at its centre and each corner, the manager closes the window; just beside, it does not.
-  void pressEveryPlace(std::string_view manager) {
+  void pressEveryPlace(std::string_view manager, bool framesLate = false,
+                       Release release = Release::onceThePressIsTaken) {
     TestClient app(session(), {.linger = true, .keep = true});
     const xcb_window_t sentinel = app.open(WindowKind::normal, "x=800 y=650 w=200 h=120 title=Sentinel");
     RealDesktop desktop(session());
@@ -62,7 +70,7 @@ class X11CloseButtonPresses : public X11Test {
     };
     for (const Place& place : places) {
       // A window of its own for each press: one beside the button may have maximized or minimized the last.
-      const auto [window, button] = target(app, desktop, manager);
+      const auto [window, button] = target(app, sentinel, desktop, manager, framesLate);
       if (HasFailure()) return;
       const auto along = [](double start, double length, double fraction) {
         if (fraction < 0) return start - 1;
@@ -71,7 +79,7 @@ class X11CloseButtonPresses : public X11Test {
       };
       const Point at{along(button.origin.x, button.size.width, place.x),
                      along(button.origin.y, button.size.height, place.y)};
-      const auto closes = pressAsksToClose(input, truth, app, sentinel, window, at);
+      const auto closes = pressAsksToClose(input, truth, app, sentinel, window, at, {}, release);
       ASSERT_TRUE(closes) << manager << " stopped answering";
       EXPECT_EQ(*closes, place.inside) << manager << ", " << place.what << ": " << at.x << "," << at.y
                                        << " of the button at " << button.origin.x << "," << button.origin.y << " "
@@ -83,6 +91,9 @@ class X11CloseButtonPresses : public X11Test {
 
 class X11ManagerCloseButton : public X11CloseButtonPresses, public ::testing::WithParamInterface<WindowManager> {
  protected:
+  static Release releaseFor(const WindowManager& manager) {
+    return manager.holdsThePress ? Release::withThePress : Release::onceThePressIsTaken;
+  }
   X11Session::Options sessionOptions() const override {
     X11Session::Options options;
     options.manager = std::string(GetParam().name);
@@ -91,27 +102,30 @@ class X11ManagerCloseButton : public X11CloseButtonPresses, public ::testing::Wi
 };
 
 TEST_P(X11ManagerCloseButton, EveryCornerAndTheCentreCloseAndThePixelsBesideDoNot) {
-  if (!GetParam().titleBarLate.empty()) GTEST_SKIP() << GetParam().name << ": " << GetParam().titleBarLate;
-  pressEveryPlace(GetParam().name);
+  pressEveryPlace(GetParam().name, GetParam().framesLate, releaseFor(GetParam()));
 }
 
 // Where a manager closes on a press with Shift held, the escape modifier can work; where it does not, the docs say
 // so and how to bind it. This holds them to what the managers do.
 TEST_P(X11ManagerCloseButton, APressWithShiftHeldClosesOnlyWhereTheManagerBindsIt) {
-  if (!GetParam().titleBarLate.empty()) GTEST_SKIP() << GetParam().name << ": " << GetParam().titleBarLate;
   TestClient app(session(), {.linger = true, .keep = true});
   const xcb_window_t sentinel = app.open(WindowKind::normal, "x=800 y=650 w=200 h=120 title=Sentinel");
   RealDesktop desktop(session());
   X11Truth truth(connection(), session().root());
   XTestInput input(connection(), session().root());
-  const auto [window, button] = target(app, desktop, GetParam().name);
+  const auto [window, button] = target(app, sentinel, desktop, GetParam().name, GetParam().framesLate);
   if (HasFailure()) return;
-  const auto closes = pressAsksToClose(input, truth, app, sentinel, window, RealDesktop::centre(button), {Modifier::shift});
+  const auto closes = pressAsksToClose(input, truth, app, sentinel, window, RealDesktop::centre(button),
+                                       {Modifier::shift}, releaseFor(GetParam()));
   ASSERT_TRUE(closes);
   EXPECT_EQ(*closes, GetParam().closesWithShift) << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(, X11ManagerCloseButton, ::testing::ValuesIn(lightWindowManagers()),
+                         [](const auto& info) { return std::string(info.param.name); });
+// One that makes its buttons windows yet answers nothing while a press is held, when installed
+// (scripts/measure-close-buttons.sh's install line).
+INSTANTIATE_TEST_SUITE_P(Heavier, X11ManagerCloseButton, ::testing::Values(*windowManagerNamed("wmaker")),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A user's button layout, where the manager reads it: the close button first, at the left end, further in, or left
