@@ -112,7 +112,8 @@ TEST(PickCloseButton, GrowsGtk4sContentBoxToTheWholeButton) {
       // A neighbour closer than the box's end: the button never reaches past the middle of the gap.
       {"buttons packed tight",
        gtk4Window,
-       {held(button(360, 14, 16, 16), 7, {{300, -1}, {110, 46}}), held(button(380, 14, 16, 16), 7, {{300, -1}, {110, 46}})},
+       {held(button(360, 14, 16, 16), 7, {{300, -1}, {110, 46}}),
+        held(button(380, 14, 16, 16), 7, {{300, -1}, {110, 46}})},
        {{378, 12}, {21, 21}},
        {{380, 14}, {16, 16}}},
   };

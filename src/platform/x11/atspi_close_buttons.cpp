@@ -138,8 +138,8 @@ struct AtspiCloseButtons::Read {
   std::vector<Node> level;
   std::size_t levels = 0;
   std::size_t visited = 0;  // also the ids of the objects walked: the n-th has id n
-  Rect visible;  // the window without its shadow, in the toolkit's window coordinates
-  Point origin;  // where those coordinates start in the X window
+  Rect visible;             // the window without its shadow, in the toolkit's window coordinates
+  Point origin;             // where those coordinates start in the X window
   std::vector<AccessibleNode> buttons;
 };
 
@@ -399,7 +399,8 @@ void AtspiCloseButtons::step(Read& read) {
           read.buttons.push_back({node.role, *node.rect, node.parent, node.parentRect});
           continue;
         }
-        for (const Reference& child : node.children) next.push_back({child.path, 0, {}, {}, {}, firstId + i, node.rect});
+        for (const Reference& child : node.children)
+          next.push_back({child.path, 0, {}, {}, {}, firstId + i, node.rect});
       }
       // The window's own controls found: the rest of the tree (the window's body, a tab's close) cannot beat them.
       if (foundWindowControls(read.buttons, read.visible)) next.clear();
@@ -409,8 +410,8 @@ void AtspiCloseButtons::step(Read& read) {
   }
   // A level of the walk: each object's role, place and children in one round trip.
   if (read.level.empty() || ++read.levels > maxLevels || read.visited + read.level.size() > maxNodes) {
-    std::optional<Rect> button = pickCloseButton(read.buttons, read.visible,
-                                                 read.gtk4 ? ButtonExtents::content : ButtonExtents::whole);
+    std::optional<Rect> button =
+        pickCloseButton(read.buttons, read.visible, read.gtk4 ? ButtonExtents::content : ButtonExtents::whole);
     if (button) button->origin = {button->origin.x + read.origin.x, button->origin.y + read.origin.y};
     return finish(read, button);
   }

@@ -13,9 +13,9 @@ namespace dowsel::platform::x11 {
 
 // What an application says through AT-SPI about one object of a window whose title bar it draws itself.
 struct AccessibleNode {
-  std::uint32_t role = 0;  // AT-SPI's role number
-  Rect rect;               // in the toolkit's window coordinates
-  std::size_t parent = 0;  // which object holds it, 0 when unknown: objects of one holder are siblings
+  std::uint32_t role = 0;               // AT-SPI's role number
+  Rect rect;                            // in the toolkit's window coordinates
+  std::size_t parent = 0;               // which object holds it, 0 when unknown: objects of one holder are siblings
   std::optional<Rect> parentRect = {};  // that holder's place
 };
 

@@ -212,9 +212,10 @@ class DebianAppTest : public DrawnTitleBarTest {
                          const std::vector<std::string>& settings, double speed = 1) {
     const std::string home = session().home() + "/" + std::filesystem::path(program).filename().string();
     std::filesystem::create_directories(home);
-    app_ = session().launch({program}, {"DBUS_SESSION_BUS_ADDRESS=" + bus, "GDK_BACKEND=x11",
-                                        "GSETTINGS_BACKEND=memory", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
-                                        "XDG_DATA_HOME=" + home + "/data", "XDG_CACHE_HOME=" + home + "/cache"});
+    app_ =
+        session().launch({program}, {"DBUS_SESSION_BUS_ADDRESS=" + bus, "GDK_BACKEND=x11", "GSETTINGS_BACKEND=memory",
+                                     "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                                     "XDG_DATA_HOME=" + home + "/data", "XDG_CACHE_HOME=" + home + "/cache"});
     desktop_ = watch(bus, settings, speed, 20s);
     desktop = desktop_.get();
     std::vector<platform::WindowID> windows;
@@ -231,7 +232,8 @@ class DebianAppTest : public DrawnTitleBarTest {
 class DebianDrawnTitleBar : public DebianAppTest, public ::testing::WithParamInterface<DebianApp> {};
 
 TEST_P(DebianDrawnTitleBar, APressOnItsCloseButtonsPaddingIsARedDotClickAndQuitsIt) {
-  if (!std::filesystem::exists(GetParam().program)) GTEST_SKIP() << GetParam().program << " is not installed (optional)";
+  if (!std::filesystem::exists(GetParam().program))
+    GTEST_SKIP() << GetParam().program << " is not installed (optional)";
   const std::string bus = startSessionBus();
   RealDesktop* desktop = nullptr;
   const xcb_window_t window = launchApp(GetParam().program, bus, desktop, {"live = true", "arm = *", "mode = red-dot"});
