@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -39,6 +40,8 @@ constexpr const char* accessibleInterface = "org.a11y.atspi.Accessible";
 constexpr const char* componentInterface = "org.a11y.atspi.Component";
 constexpr const char* propertiesInterface = "org.freedesktop.DBus.Properties";
 constexpr std::uint32_t windowCoordinates = 1;
+// The window's own object, as the holder of its first level; the objects walked are numbered from 1.
+constexpr std::size_t frameId = SIZE_MAX;
 
 bool failed(sd_bus_message* reply) { return reply == nullptr || sd_bus_message_is_method_error(reply, nullptr) > 0; }
 
@@ -117,6 +120,8 @@ struct AtspiCloseButtons::Read {
     std::optional<Rect> rect = {};
     std::string name = {};
     std::vector<Reference> children = {};
+    std::size_t parent = 0;  // the id of the object holding it
+    std::optional<Rect> parentRect = {};
   };
 
   Request request;
@@ -132,9 +137,9 @@ struct AtspiCloseButtons::Read {
   bool gtk4 = false;
   std::vector<Node> level;
   std::size_t levels = 0;
-  std::size_t visited = 0;
-  Rect visible;  // the window without its shadow, in the toolkit's window coordinates
-  Point origin;  // where those coordinates start in the X window
+  std::size_t visited = 0;  // also the ids of the objects walked: the n-th has id n
+  Rect visible;             // the window without its shadow, in the toolkit's window coordinates
+  Point origin;             // where those coordinates start in the X window
   std::vector<AccessibleNode> buttons;
 };
 
@@ -377,29 +382,36 @@ void AtspiCloseButtons::step(Read& read) {
                         {r.size.width - shadow.left - shadow.right, r.size.height - shadow.top - shadow.bottom}};
       }
       std::vector<Reference> children = frame->children;
+      const Rect frameRect = *frame->rect;
       read.level.clear();
-      for (const Reference& child : children) read.level.push_back({child.path});
+      for (const Reference& child : children) read.level.push_back({child.path, 0, {}, {}, {}, frameId, frameRect});
       read.step = Read::Step::walking;
       break;
     }
     case Read::Step::walking: {
       const Rect strip = titleStrip(read.visible);
       std::vector<Read::Node> next;
-      for (const Read::Node& node : read.level) {
+      const std::size_t firstId = read.visited - read.level.size() + 1;
+      for (std::size_t i = 0; i < read.level.size(); ++i) {
+        const Read::Node& node = read.level[i];
         if (!node.rect || !reachesStrip(*node.rect, strip)) continue;
         if (node.role == atspiRolePushButton) {
-          read.buttons.push_back({node.role, *node.rect});
+          read.buttons.push_back({node.role, *node.rect, node.parent, node.parentRect});
           continue;
         }
-        for (const Reference& child : node.children) next.push_back({child.path});
+        for (const Reference& child : node.children)
+          next.push_back({child.path, 0, {}, {}, {}, firstId + i, node.rect});
       }
+      // The window's own controls found: the rest of the tree (the window's body, a tab's close) cannot beat them.
+      if (foundWindowControls(read.buttons, read.visible)) next.clear();
       read.level = std::move(next);
       break;
     }
   }
   // A level of the walk: each object's role, place and children in one round trip.
   if (read.level.empty() || ++read.levels > maxLevels || read.visited + read.level.size() > maxNodes) {
-    std::optional<Rect> button = pickCloseButton(read.buttons, read.visible);
+    std::optional<Rect> button =
+        pickCloseButton(read.buttons, read.visible, read.gtk4 ? ButtonExtents::content : ButtonExtents::whole);
     if (button) button->origin = {button->origin.x + read.origin.x, button->origin.y + read.origin.y};
     return finish(read, button);
   }

@@ -27,9 +27,11 @@ bool reachesStrip(const Rect& node, const Rect& strip) {
          node.origin.y < bottom(strip) && bottom(node) > strip.origin.y;
 }
 
-std::optional<Rect> pickCloseButton(const std::vector<AccessibleNode>& nodes, const Rect& visibleWindow) {
+namespace {
+
+const AccessibleNode* closeButtonNode(const std::vector<AccessibleNode>& nodes, const Rect& visibleWindow) {
   const Rect strip = titleStrip(visibleWindow);
-  std::optional<Rect> best;
+  const AccessibleNode* best = nullptr;
   for (const AccessibleNode& node : nodes) {
     if (node.role != atspiRolePushButton) continue;
     const Rect& r = node.rect;
@@ -37,10 +39,55 @@ std::optional<Rect> pickCloseButton(const std::vector<AccessibleNode>& nodes, co
     const bool inStrip = r.size.width > 0 && r.size.height > 0 && r.size.height <= stripHeight &&
                          middleY >= strip.origin.y && middleY < bottom(strip) && r.origin.x >= strip.origin.x &&
                          right(r) <= right(strip) + 1;
-    if (inStrip && (!best || right(r) > right(*best))) best = r;
+    if (inStrip && (best == nullptr || right(r) > right(best->rect))) best = &node;
   }
-  if (!best || right(visibleWindow) - right(*best) > endSlack) return std::nullopt;
+  if (best == nullptr || right(visibleWindow) - right(best->rect) > endSlack) return nullptr;
   return best;
+}
+
+// The push button of the same holder nearest the close button's left, in its row.
+const AccessibleNode* leftNeighbour(const std::vector<AccessibleNode>& nodes, const AccessibleNode& button) {
+  const double middleY = button.rect.origin.y + button.rect.size.height / 2;
+  const AccessibleNode* nearest = nullptr;
+  for (const AccessibleNode& node : nodes) {
+    if (&node == &button || node.role != atspiRolePushButton || node.parent == 0 || node.parent != button.parent) {
+      continue;
+    }
+    const Rect& r = node.rect;
+    const bool inRow = middleY >= r.origin.y && middleY < bottom(r);
+    if (inRow && right(r) <= button.rect.origin.x && (nearest == nullptr || right(r) > right(nearest->rect))) {
+      nearest = &node;
+    }
+  }
+  return nearest;
+}
+
+Rect wholeButton(const std::vector<AccessibleNode>& nodes, const AccessibleNode& button) {
+  const Rect& content = button.rect;
+  if (!button.parentRect) return content;
+  double padding = right(*button.parentRect) - right(content);
+  if (const AccessibleNode* neighbour = leftNeighbour(nodes, button)) {
+    padding = std::min(padding, (content.origin.x - right(neighbour->rect)) / 2);
+  }
+  padding = std::max(padding, 0.0);
+  // GTK takes a press on the box's far edges too: one pixel more right and below.
+  const double top = std::max(content.origin.y - padding, button.parentRect->origin.y);
+  const double below = std::min(bottom(content) + padding + 1, bottom(*button.parentRect));
+  return {{content.origin.x - padding, top}, {content.size.width + 2 * padding + 1, std::max(below - top, 0.0)}};
+}
+
+}  // namespace
+
+std::optional<Rect> pickCloseButton(const std::vector<AccessibleNode>& nodes, const Rect& visibleWindow,
+                                    ButtonExtents extents) {
+  const AccessibleNode* button = closeButtonNode(nodes, visibleWindow);
+  if (button == nullptr) return std::nullopt;
+  return extents == ButtonExtents::content ? wholeButton(nodes, *button) : button->rect;
+}
+
+bool foundWindowControls(const std::vector<AccessibleNode>& nodes, const Rect& visibleWindow) {
+  const AccessibleNode* button = closeButtonNode(nodes, visibleWindow);
+  return button != nullptr && leftNeighbour(nodes, *button) != nullptr;
 }
 
 bool drawsOwnTitleBar(const ManagedWindow& window) { return window.gtkFrameExtents.has_value() || window.undecorated; }

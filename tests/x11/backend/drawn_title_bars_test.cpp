@@ -1,6 +1,8 @@
 // Title bars apps draw themselves (GTK header bars, Chromium): their close buttons read through an accessibility bus
 // of the test's own, and what a press on them then does. Each toolkit's app is built only where its GTK is
-// installed; Chromium is tested where it is installed.
+// installed; Chromium and Debian's GNOME apps are tested where they are installed. They are optional and heavy, so
+// scripts/install-deps.sh does not install them unless asked:
+//   scripts/install-deps.sh chromium gedit gnome-text-editor gnome-calculator evince
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -102,10 +104,13 @@ TEST_P(DrawnTitleBar, APressOnItsCloseButtonIsARedDotClick) {
   // The read at adoption: the registry, the processes of its names, the app, its windows, then one round trip per
   // level of the window's tree down to the title bar's buttons.
   RecordProperty("round_trips", desktop->x11().lastDrawnTitleBarRoundTrips());
-  // Measured: 7 for GTK 3, 10 for GTK 4; a walk of the whole tree, or a call at a time, would be far more.
+  // Measured: 7 for GTK 3, 10 for GTK 4 (11 each walking past the controls into the body); a walk of the whole
+  // tree, or a call at a time, would be far more.
   EXPECT_LE(desktop->x11().lastDrawnTitleBarRoundTrips(), 12);
 
-  XTestInput(connection(), session().root()).click(RealDesktop::centre(*button));
+  // 12 pixels left of its centre: in GTK 4's padding around the 16-pixel icon it gives (and the 2-point margin).
+  const platform::Point centre = RealDesktop::centre(*button);
+  XTestInput(connection(), session().root()).click({centre.x - 12, centre.y});
   // The app itself closes its window, so the press was on its real close button; Dowsel saw it as the red dot.
   ASSERT_TRUE(desktop->waitForLog("red dot clicked — ", 3s)) << desktop->log();
   EXPECT_TRUE(desktop->runUntil([&] { return desktop->x11().mirror().find(window) == nullptr; }, 3s)) << desktop->log();
@@ -188,6 +193,97 @@ TEST_F(ChromiumTitleBar, APressOnItsCloseButtonIsARedDotClick) {
   XTestInput(connection(), session().root()).click(RealDesktop::centre(*button));
   ASSERT_TRUE(desktop->waitForLog("red dot clicked — ", 3s)) << desktop->log();
   EXPECT_TRUE(desktop->runUntil([&] { return desktop->x11().mirror().find(window) == nullptr; }, 5s)) << desktop->log();
+}
+
+// Debian's own apps, where installed (they are optional: gedit, gnome-text-editor, gnome-calculator, evince), each
+// with a home of its own. A press in the close button's padding is a red-dot click and closes the window; red-dot
+// mode then quits the app.
+struct DebianApp {
+  const char* name;
+  const char* program;
+};
+
+void PrintTo(const DebianApp& app, std::ostream* out) { *out << app.name; }
+
+class DebianAppTest : public DrawnTitleBarTest {
+ protected:
+  // The app's first window, once the backend has adopted it.
+  xcb_window_t launchApp(const std::string& program, const std::string& bus, RealDesktop*& desktop,
+                         const std::vector<std::string>& settings, double speed = 1) {
+    const std::string home = session().home() + "/" + std::filesystem::path(program).filename().string();
+    std::filesystem::create_directories(home);
+    app_ =
+        session().launch({program}, {"DBUS_SESSION_BUS_ADDRESS=" + bus, "GDK_BACKEND=x11", "GSETTINGS_BACKEND=memory",
+                                     "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                                     "XDG_DATA_HOME=" + home + "/data", "XDG_CACHE_HOME=" + home + "/cache"});
+    desktop_ = watch(bus, settings, speed, 20s);
+    desktop = desktop_.get();
+    std::vector<platform::WindowID> windows;
+    if (!desktop_->runUntil([&] { return !(windows = desktop_->windowsOf(app_->pid())).empty(); }, 10s)) {
+      ADD_FAILURE() << program << " showed no window\n" << desktop_->log();
+      return 0;
+    }
+    return static_cast<xcb_window_t>(windows.front());
+  }
+
+  std::unique_ptr<RealDesktop> desktop_;
+};
+
+class DebianDrawnTitleBar : public DebianAppTest, public ::testing::WithParamInterface<DebianApp> {};
+
+TEST_P(DebianDrawnTitleBar, APressOnItsCloseButtonsPaddingIsARedDotClickAndQuitsIt) {
+  if (!std::filesystem::exists(GetParam().program))
+    GTEST_SKIP() << GetParam().program << " is not installed (optional)";
+  const std::string bus = startSessionBus();
+  RealDesktop* desktop = nullptr;
+  const xcb_window_t window = launchApp(GetParam().program, bus, desktop, {"live = true", "arm = *", "mode = red-dot"});
+  ASSERT_NE(window, 0u);
+  const std::optional<platform::Rect> button = placedButton(*desktop, window, 10s);
+  ASSERT_TRUE(button) << "no close button placed\n" << desktop->log();
+  const platform::Rect client = X11Truth(connection(), session().root()).clientGeometry(window).value();
+  EXPECT_NEAR(button->origin.x + button->size.width, client.origin.x + client.size.width, 24);
+  EXPECT_LT(button->origin.y - client.origin.y, 24);
+  RecordProperty("round_trips", desktop->x11().lastDrawnTitleBarRoundTrips());
+
+  // 15 pixels left of its centre: on libadwaita's 34-pixel round button, past the 24-pixel icon GTK 4 gives (and the
+  // 2-point margin around it).
+  const platform::Point centre = RealDesktop::centre(*button);
+  XTestInput(connection(), session().root()).click({centre.x - 15, centre.y});
+  ASSERT_TRUE(desktop->waitForLog("red dot clicked — ", 3s)) << desktop->log();
+  EXPECT_TRUE(desktop->runUntil([&] { return desktop->x11().mirror().find(window) == nullptr; }, 5s)) << desktop->log();
+  EXPECT_TRUE(desktop->runUntil([&] { return !app_->running(); }, 10s)) << "still running\n" << desktop->log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Installed, DebianDrawnTitleBar,
+                         ::testing::Values(DebianApp{"Gedit", "/usr/bin/gedit"},
+                                           DebianApp{"TextEditor", "/usr/bin/gnome-text-editor"},
+                                           DebianApp{"Calculator", "/usr/bin/gnome-calculator"}),
+                         [](const ::testing::TestParamInfo<DebianApp>& info) { return std::string(info.param.name); });
+
+// GTK 3 with libhandy (Evince) shows no window controls through AT-SPI: no place, and still its close counts.
+TEST_F(DebianAppTest, EvincesCloseCountsInLastWindowModeWithoutAPlace) {
+  if (!std::filesystem::exists("/usr/bin/evince")) GTEST_SKIP() << "evince is not installed (optional)";
+  const std::string bus = startSessionBus();
+  RealDesktop* desktop = nullptr;
+  // Sped up past the guard against closes just after attaching, which a close with no red-dot press does not pass.
+  const xcb_window_t window = launchApp("/usr/bin/evince", bus, desktop, {"live = true", "arm = *"}, 10);
+  ASSERT_NE(window, 0u);
+  bool settled = false;
+  desktop->platform().mainQueue->asyncAfter(platform::Duration::seconds(6), [&] { settled = true; });
+  ASSERT_TRUE(desktop->runUntil([&] { return settled; }, 3s));
+  // Read and answered: nothing usable.
+  EXPECT_FALSE(desktop->closeButton(window)) << desktop->log();
+  X11Truth(connection(), session().root()).requestClose(window);
+  // Counted either way: asked to quit, or found gone (Evince quits with its last window) before it was asked.
+  EXPECT_TRUE(desktop->runUntil(
+      [&] {
+        const std::string log = desktop->log();
+        return log.find("→ QUITTING") != std::string::npos ||
+               log.find("quit on its own while a close was in flight") != std::string::npos;
+      },
+      5s))
+      << desktop->log();
+  EXPECT_TRUE(desktop->runUntil([&] { return !app_->running(); }, 10s)) << "still running\n" << desktop->log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Toolkits, DrawnTitleBar, ::testing::ValuesIn(builtToolkits()),

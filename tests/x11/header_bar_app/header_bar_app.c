@@ -2,7 +2,8 @@
  * bars apps draw. Built once against GTK 3 and once against GTK 4. Prints "window <X id>" once its window is
  * mapped. Stays running after its window closes (as apps that live on in the background do) and ends on SIGTERM.
  * A "Close" button at the header bar's start and another filling the window's body show that the title bar's
- * close button is found by its place, not its name. */
+ * close button is found by its place, not its name. The body's button sits in boxes nested as deep as real apps nest
+ * their body (gedit's reaches eight levels down), right under the title bar. */
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <stdio.h>
@@ -50,6 +51,16 @@ static void activate(GtkApplication* app, gpointer data) {
   gtk_header_bar_pack_start(GTK_HEADER_BAR(bar), gtk_button_new_with_label("Close"));
   gtk_window_set_titlebar(GTK_WINDOW(window), bar);
   GtkWidget* body = gtk_button_new_with_label("Close");
+  for (int level = 0; level < 6; ++level) {
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+#if GTK_MAJOR_VERSION >= 4
+    gtk_widget_set_vexpand(body, TRUE);
+    gtk_box_append(GTK_BOX(box), body);
+#else
+    gtk_box_pack_start(GTK_BOX(box), body, TRUE, TRUE, 0);
+#endif
+    body = box;
+  }
 #if GTK_MAJOR_VERSION >= 4
   gtk_header_bar_set_show_title_buttons(GTK_HEADER_BAR(bar), TRUE);
   gtk_window_set_child(GTK_WINDOW(window), body);
