@@ -341,6 +341,20 @@ void X11Desktop::post(ObjectKey registeredOn, std::string name, ObjectKey about)
   notifications_.push_back({registeredOn, std::move(name), about});
 }
 
+void X11Desktop::dropWindow(WindowId window) {
+  // The server hands a gone client's ids to the next one: a window added later under the same id is another's.
+  owners_.erase(window);
+  drawnCloseButtons_.erase(window);
+  drawnTitleBars_->forget(window);
+}
+
+void X11Desktop::closeHidden(WindowId window) {
+  // The mirror no longer follows it, so its destruction with its app will not be seen: nothing of it may outlive it.
+  mirror_.forget(window);
+  dropWindow(window);
+  postClosed(window);
+}
+
 void X11Desktop::postClosed(WindowId window) {
   const ObjectKey key{ObjectKind::window, window};
   post(key, "AXUIElementDestroyed", key);
@@ -361,10 +375,7 @@ void X11Desktop::applyChanges(const MirrorChanges& changes) {
   }
   bool gone = false;
   for (const ManagedWindow& window : changes.removed) {
-    // The server hands a gone client's ids to the next one: a window added now under the same id is another's.
-    owners_.erase(window.id);
-    drawnCloseButtons_.erase(window.id);
-    drawnTitleBars_->forget(window.id);
+    dropWindow(window.id);
     // A window destroyed long after its app hid it was closed by nobody: it had already left the screen.
     const bool hiddenLongAgo = !window.listed && !withdrawnAt_.contains(window.id);
     withdrawnAt_.erase(window.id);
@@ -377,8 +388,7 @@ void X11Desktop::applyChanges(const MirrorChanges& changes) {
     gone = true;
     // An app that closes by hiding: the user's press on the close button is what closed it.
     if (closePressedOn(withdrawal.window)) {
-      mirror_.forget(withdrawal.window);
-      postClosed(withdrawal.window);
+      closeHidden(withdrawal.window);
     } else if (clock_ != nullptr) {
       withdrawnAt_[withdrawal.window] = clock_->uptime();
     }
@@ -512,8 +522,7 @@ void X11Desktop::noteClosePress(Point at, std::optional<WindowID> pressedOn) {
     if (window == nullptr || !onButton(*window)) continue;
     const WindowId closed = id;
     withdrawnAt_.erase(closed);
-    mirror_.forget(closed);
-    postClosed(closed);
+    closeHidden(closed);
     return;
   }
 }

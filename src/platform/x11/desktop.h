@@ -147,6 +147,10 @@ class X11Desktop {
   // its app has just withdrawn.
   void noteClosePress(Point at, std::optional<WindowID> pressedOn);
   bool closePressedOn(WindowId window) const;
+  // Drops what the desktop holds of a window the mirror no longer has.
+  void dropWindow(WindowId window);
+  // A withdrawn window that closed after all (its red dot was pressed): gone for the mirror and the desktop.
+  void closeHidden(WindowId window);
   void postClosed(WindowId window);
   void post(ObjectKey registeredOn, std::string name, ObjectKey about);
   // Title bars the apps draw: their close buttons are read through AT-SPI, in the background.

@@ -534,6 +534,27 @@ TEST_F(X11Story, AnAppThatHidesOnCloseQuitsOnlyByItsRedDot) {
   }
 }
 
+// The window an app hid on its red dot is closed for Dowsel, and the app quit; the window itself goes only with the
+// app. The server hands the gone app's window ids to the next client, as a tray app started again gets: its window
+// is the new app's, and the new app is watched.
+TEST_F(X11Story, AnAppStartedAgainAfterItsRedDotQuitIsWatched) {
+  auto first = std::make_unique<TestClient>(
+      session(), TestClient::Options{.windowClass = "Vault", .linger = true, .withdrawOnClose = true});
+  const xcb_window_t before = first->open(WindowKind::normal, "x=100 y=100 w=300 h=200 title=Passwords");
+  auto desktop = watch(*first, {"live = true", "arm = *"});
+  pressCloseButton(*desktop, before);
+  ASSERT_TRUE(desktop->waitForLog("→ QUITTING Vault — terminate() returned true", 3s)) << desktop->log();
+  ASSERT_TRUE(desktop->runUntil([&] { return !first->process().running(); }, 5s)) << desktop->log();
+  ASSERT_TRUE(desktop->waitForLog("   Vault quit cleanly", 3s)) << desktop->log();
+  first.reset();
+
+  TestClient second(session(), {.windowClass = "Vault", .linger = true, .withdrawOnClose = true});
+  const xcb_window_t after = second.open(WindowKind::normal, "x=100 y=100 w=300 h=200 title=Passwords");
+  ASSERT_EQ(after, before) << "the server gave the new client other ids: the story needs the same";
+  ASSERT_TRUE(desktop->waitForWatcher(second.pid(), 3s)) << desktop->log();
+  EXPECT_EQ(desktop->windowsOf(second.pid()), std::vector<platform::WindowID>{after});
+}
+
 // An app whose first window is a dialog (a first start's notice, an account set-up) is watched from the moment it
 // becomes one the user works in, however that happens, and is then quit by its red dot.
 TEST_F(X11Story, AnAppThatOpensWithADialogIsWatchedFromItsMainWindow) {
