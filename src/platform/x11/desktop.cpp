@@ -27,6 +27,10 @@ const Duration closeFollowUp = Duration::seconds(2.0);
 // maps its document window with GTK's class for the program and gives it its module's class a few ms later.
 const Duration namingWait = Duration::seconds(0.3);
 
+// How long after an application's process ended the server has to destroy its windows before the termination is
+// told all the same: a window may outlive its process (a child holding the connection).
+const Duration windowsGoingWait = Duration::seconds(1.0);
+
 int pidfdOpen(ProcessId pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
 template <typename Reply>
@@ -594,6 +598,7 @@ void X11Desktop::dispatch() {
     ::epoll_ctl(epoll_, EPOLL_CTL_DEL, connection_->fileDescriptor(), nullptr);
   }
   for (const int pidfd : exited) processExited(pidfd);
+  endWithWindowsGone();
   const std::vector<ProcessId> launched = std::move(launched_);
   launched_.clear();
   for (const ProcessId pid : launched) workspace_->tell(WorkspaceEvent::didLaunchApplication, pid);
@@ -603,7 +608,43 @@ void X11Desktop::dispatch() {
 void X11Desktop::processExited(int pidfd) {
   const auto found =
       std::find_if(apps_.begin(), apps_.end(), [pidfd](const auto& entry) { return entry.second.pidfd == pidfd; });
-  if (found != apps_.end()) ended(found);
+  if (found == apps_.end()) return;
+  AppRecord& app = found->second;
+  const bool told = app.announced && !app.naming && !app.desktop;
+  if (!told || !holdsWindowsOf(app.pid)) {
+    ended(found);
+    return;
+  }
+  // The server takes in a client's end a moment after its process has gone, and only then destroys its windows. Their
+  // closes come before the termination, as on any desktop: a close is not lost to an app that has already ended.
+  ::epoll_ctl(epoll_, EPOLL_CTL_DEL, app.pidfd, nullptr);
+  ::close(app.pidfd);
+  app.pidfd = -1;
+  app.terminated = true;
+  app.leaving.reset();
+  app.windowsGoing = runLoop_->scheduledTimer(windowsGoingWait, [this, pid = app.pid] { windowsWaitEnded(pid); });
+}
+
+void X11Desktop::windowsWaitEnded(ProcessId pid) {
+  const auto held = apps_.find(pid);
+  if (held == apps_.end() || !held->second.windowsGoing) return;
+  held->second.windowsGoing.reset();
+  ended(held);
+}
+
+bool X11Desktop::holdsWindowsOf(ProcessId pid) const {
+  return std::any_of(owners_.begin(), owners_.end(), [pid](const auto& owner) { return owner.second == pid; });
+}
+
+void X11Desktop::endWithWindowsGone() {
+  for (auto it = apps_.begin(); it != apps_.end();) {
+    const auto next = std::next(it);
+    if (it->second.windowsGoing && !holdsWindowsOf(it->first)) {
+      it->second.windowsGoing.reset();
+      ended(it);
+    }
+    it = next;
+  }
 }
 
 void X11Desktop::ended(std::map<ProcessId, AppRecord>::iterator found) {

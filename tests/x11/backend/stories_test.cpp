@@ -226,6 +226,48 @@ TEST_F(X11Story, AnAppThatQuitsByItselfQuitOnItsOwn) {
   EXPECT_TRUE(app.waitForLine("exiting last-window"));
 }
 
+// The server takes in a client's end a moment after its process has gone: an app that quits with its window open
+// (its own Quit, or its last window closed by the keyboard) has ended before its window goes. The window's close is
+// told first, as on any desktop, so the log tells of the quit with the close in flight. A window that outlives its
+// process (the server slower still, or a child holding the connection) holds the termination only for a while.
+TEST_F(X11Story, AnAppEndingBeforeTheServerDropsItsWindowIsToldAfterTheWindow) {
+  struct Case {
+    const char* what;
+    bool serverGoesOn;  // right after the backend took in the process's end
+  };
+  const Case cases[] = {{"the window destroyed a moment later", true}, {"the window outliving the process", false}};
+  for (const Case& c : cases) {
+    TestClient app(session(), {.windowClass = "Viewer", .linger = true});
+    app.open(WindowKind::normal, "title=Picture");
+    auto desktop = watch(app, {"live = true", "arm = *"});
+    // The server stopped: the app's end waits there, while its process is gone.
+    session().pauseServer(true);
+    app.quit();
+    const std::optional<int> exit = app.process().waitForExit(3s);
+    // The backend has taken in the process's end (its pidfd), not yet the window's.
+    const bool endSeen = desktop->runUntil(
+        [&] {
+          const auto& apps = desktop->x11().applications();
+          const auto found = apps.find(app.pid());
+          return found == apps.end() || found->second.terminated;
+        },
+        3s);
+    const auto unwatched = [&] { return !desktop->engine().watchers().contains(app.pid()); };
+    const bool toldWhileStopped = !c.serverGoesOn && desktop->runUntil(unwatched, 3s);
+    session().pauseServer(false);
+    ASSERT_TRUE(exit.has_value()) << c.what << app.process().transcript();
+    ASSERT_TRUE(endSeen) << c.what;
+    if (c.serverGoesOn) {
+      EXPECT_TRUE(desktop->waitForLog("Viewer quit on its own while a close was in flight — nothing to do", 3s))
+          << c.what << desktop->log();
+      EXPECT_TRUE(desktop->runUntil(unwatched, 3s)) << c.what;
+    } else {
+      EXPECT_TRUE(toldWhileStopped) << c.what;
+    }
+    EXPECT_EQ(desktop->log().find("closed  ←"), std::string::npos) << c.what << desktop->log();
+  }
+}
+
 TEST_F(X11Story, TheFileManagerThatDrawsTheDesktopIsNeverQuit) {
   TestClient files(session(), {.windowClass = "Files", .linger = true});
   files.open(WindowKind::desktop);
