@@ -589,6 +589,9 @@ TEST_F(X11Story, AnAppStartedAgainAfterItsRedDotQuitIsWatched) {
   ASSERT_TRUE(desktop->runUntil([&] { return !first->process().running(); }, 5s)) << desktop->log();
   ASSERT_TRUE(desktop->waitForLog("   Vault quit cleanly", 3s)) << desktop->log();
   first.reset();
+  // Its ids are free once the server has taken in its end.
+  X11Truth truth(connection(), session().root());
+  ASSERT_TRUE(truth.waitUntil([&] { return !truth.clientGeometry(before); }, 3s));
 
   TestClient second(session(), {.windowClass = "Vault", .linger = true, .withdrawOnClose = true});
   const xcb_window_t after = second.open(WindowKind::normal, "x=100 y=100 w=300 h=200 title=Passwords");
