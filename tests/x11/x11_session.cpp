@@ -313,6 +313,7 @@ void X11Session::useInThisProcess() const {
 }
 
 X11Session::~X11Session() {
+  if (serverPaused_) pauseServer(false);
   if (connection_) xcb_disconnect(connection_);
   windowManager_.reset();
   bus_.reset();
@@ -349,6 +350,11 @@ std::unique_ptr<ChildProcess> X11Session::launch(std::vector<std::string> argv,
 bool X11Session::endServer() {
   server_->signal(SIGTERM);
   return server_->waitForExit(std::chrono::seconds(10)).has_value();
+}
+
+void X11Session::pauseServer(bool paused) {
+  server_->signal(paused ? SIGSTOP : SIGCONT);
+  serverPaused_ = paused;
 }
 
 pid_t X11Session::windowManagerPid() const { return windowManager_ ? windowManager_->pid() : -1; }

@@ -98,6 +98,10 @@ class X11Session {
   // its clients, openbox among them. False when it is still there at the bound.
   bool endServer();
 
+  // Stops the X server (SIGSTOP to its own pid) or lets it go on (SIGCONT): while stopped it takes in nothing, as a
+  // busy server takes in a client's end a while after its process has gone. The session's end lets it go on.
+  void pauseServer(bool paused);
+
   // The window manager's pid (a test of "the window manager is never an application" needs it).
   pid_t windowManagerPid() const;
   // The window openbox names in _NET_SUPPORTING_WM_CHECK.
@@ -128,6 +132,7 @@ class X11Session {
   std::string home_, runtimeDir_, configHome_, authority_, display_;
   int displayNumber_ = -1;
   std::unique_ptr<ChildProcess> server_;
+  bool serverPaused_ = false;
   std::unique_ptr<ChildProcess> bus_;  // a session bus, for a manager that reads its settings over one
   std::unique_ptr<ChildProcess> windowManager_;
   std::vector<std::string> windowManagerArgv_;

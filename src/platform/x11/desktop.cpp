@@ -27,6 +27,10 @@ const Duration closeFollowUp = Duration::seconds(2.0);
 // maps its document window with GTK's class for the program and gives it its module's class a few ms later.
 const Duration namingWait = Duration::seconds(0.3);
 
+// How long after an application's process ended the server has to destroy its windows before the termination is
+// told all the same: a window may outlive its process (a child holding the connection).
+const Duration windowsGoingWait = Duration::seconds(1.0);
+
 int pidfdOpen(ProcessId pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
 template <typename Reply>
@@ -341,6 +345,20 @@ void X11Desktop::post(ObjectKey registeredOn, std::string name, ObjectKey about)
   notifications_.push_back({registeredOn, std::move(name), about});
 }
 
+void X11Desktop::dropWindow(WindowId window) {
+  // The server hands a gone client's ids to the next one: a window added later under the same id is another's.
+  owners_.erase(window);
+  drawnCloseButtons_.erase(window);
+  drawnTitleBars_->forget(window);
+}
+
+void X11Desktop::closeHidden(WindowId window) {
+  // The mirror no longer follows it, so its destruction with its app will not be seen: nothing of it may outlive it.
+  mirror_.forget(window);
+  dropWindow(window);
+  postClosed(window);
+}
+
 void X11Desktop::postClosed(WindowId window) {
   const ObjectKey key{ObjectKind::window, window};
   post(key, "AXUIElementDestroyed", key);
@@ -361,10 +379,7 @@ void X11Desktop::applyChanges(const MirrorChanges& changes) {
   }
   bool gone = false;
   for (const ManagedWindow& window : changes.removed) {
-    // The server hands a gone client's ids to the next one: a window added now under the same id is another's.
-    owners_.erase(window.id);
-    drawnCloseButtons_.erase(window.id);
-    drawnTitleBars_->forget(window.id);
+    dropWindow(window.id);
     // A window destroyed long after its app hid it was closed by nobody: it had already left the screen.
     const bool hiddenLongAgo = !window.listed && !withdrawnAt_.contains(window.id);
     withdrawnAt_.erase(window.id);
@@ -377,8 +392,7 @@ void X11Desktop::applyChanges(const MirrorChanges& changes) {
     gone = true;
     // An app that closes by hiding: the user's press on the close button is what closed it.
     if (closePressedOn(withdrawal.window)) {
-      mirror_.forget(withdrawal.window);
-      postClosed(withdrawal.window);
+      closeHidden(withdrawal.window);
     } else if (clock_ != nullptr) {
       withdrawnAt_[withdrawal.window] = clock_->uptime();
     }
@@ -512,8 +526,7 @@ void X11Desktop::noteClosePress(Point at, std::optional<WindowID> pressedOn) {
     if (window == nullptr || !onButton(*window)) continue;
     const WindowId closed = id;
     withdrawnAt_.erase(closed);
-    mirror_.forget(closed);
-    postClosed(closed);
+    closeHidden(closed);
     return;
   }
 }
@@ -585,6 +598,7 @@ void X11Desktop::dispatch() {
     ::epoll_ctl(epoll_, EPOLL_CTL_DEL, connection_->fileDescriptor(), nullptr);
   }
   for (const int pidfd : exited) processExited(pidfd);
+  endWithWindowsGone();
   const std::vector<ProcessId> launched = std::move(launched_);
   launched_.clear();
   for (const ProcessId pid : launched) workspace_->tell(WorkspaceEvent::didLaunchApplication, pid);
@@ -594,7 +608,43 @@ void X11Desktop::dispatch() {
 void X11Desktop::processExited(int pidfd) {
   const auto found =
       std::find_if(apps_.begin(), apps_.end(), [pidfd](const auto& entry) { return entry.second.pidfd == pidfd; });
-  if (found != apps_.end()) ended(found);
+  if (found == apps_.end()) return;
+  AppRecord& app = found->second;
+  const bool told = app.announced && !app.naming && !app.desktop;
+  if (!told || !holdsWindowsOf(app.pid)) {
+    ended(found);
+    return;
+  }
+  // The server takes in a client's end a moment after its process has gone, and only then destroys its windows. Their
+  // closes come before the termination, as on any desktop: a close is not lost to an app that has already ended.
+  ::epoll_ctl(epoll_, EPOLL_CTL_DEL, app.pidfd, nullptr);
+  ::close(app.pidfd);
+  app.pidfd = -1;
+  app.terminated = true;
+  app.leaving.reset();
+  app.windowsGoing = runLoop_->scheduledTimer(windowsGoingWait, [this, pid = app.pid] { windowsWaitEnded(pid); });
+}
+
+void X11Desktop::windowsWaitEnded(ProcessId pid) {
+  const auto held = apps_.find(pid);
+  if (held == apps_.end() || !held->second.windowsGoing) return;
+  held->second.windowsGoing.reset();
+  ended(held);
+}
+
+bool X11Desktop::holdsWindowsOf(ProcessId pid) const {
+  return std::any_of(owners_.begin(), owners_.end(), [pid](const auto& owner) { return owner.second == pid; });
+}
+
+void X11Desktop::endWithWindowsGone() {
+  for (auto it = apps_.begin(); it != apps_.end();) {
+    const auto next = std::next(it);
+    if (it->second.windowsGoing && !holdsWindowsOf(it->first)) {
+      it->second.windowsGoing.reset();
+      ended(it);
+    }
+    it = next;
+  }
 }
 
 void X11Desktop::ended(std::map<ProcessId, AppRecord>::iterator found) {

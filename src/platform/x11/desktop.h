@@ -46,6 +46,9 @@ struct AppRecord {
   std::optional<Instant> closingUntil;  // asked to close its windows; once they are gone, on its way out
   std::unique_ptr<Timer> leaving;       // no window left after a request: the time it has to end by itself
   std::unique_ptr<Timer> naming;        // its launch, held while its toolkit may still name it by its entry
+  // Its process has ended (`terminated`) and the server has not yet destroyed its windows: the termination is told
+  // once they have gone, or when this runs out.
+  std::unique_ptr<Timer> windowsGoing;
   bool declined = false;                // it offers no polite way to quit that is left to ask: left running
 };
 
@@ -136,6 +139,11 @@ class X11Desktop {
   Identity identify(const ManagedWindow& window);
   ProcessId ownerFor(const ManagedWindow& window);
   void processExited(int pidfd);
+  // Whether the mirror still holds a window of the application's, listed or withdrawn.
+  bool holdsWindowsOf(ProcessId pid) const;
+  // Tells the terminations held for windows that have gone since.
+  void endWithWindowsGone();
+  void windowsWaitEnded(ProcessId pid);
   void ended(std::map<ProcessId, AppRecord>::iterator app);
   void deliver();
   void press();
@@ -147,6 +155,10 @@ class X11Desktop {
   // its app has just withdrawn.
   void noteClosePress(Point at, std::optional<WindowID> pressedOn);
   bool closePressedOn(WindowId window) const;
+  // Drops what the desktop holds of a window the mirror no longer has.
+  void dropWindow(WindowId window);
+  // A withdrawn window that closed after all (its red dot was pressed): gone for the mirror and the desktop.
+  void closeHidden(WindowId window);
   void postClosed(WindowId window);
   void post(ObjectKey registeredOn, std::string name, ObjectKey about);
   // Title bars the apps draw: their close buttons are read through AT-SPI, in the background.

@@ -226,6 +226,48 @@ TEST_F(X11Story, AnAppThatQuitsByItselfQuitOnItsOwn) {
   EXPECT_TRUE(app.waitForLine("exiting last-window"));
 }
 
+// The server takes in a client's end a moment after its process has gone: an app that quits with its window open
+// (its own Quit, or its last window closed by the keyboard) has ended before its window goes. The window's close is
+// told first, as on any desktop, so the log tells of the quit with the close in flight. A window that outlives its
+// process (the server slower still, or a child holding the connection) holds the termination only for a while.
+TEST_F(X11Story, AnAppEndingBeforeTheServerDropsItsWindowIsToldAfterTheWindow) {
+  struct Case {
+    const char* what;
+    bool serverGoesOn;  // right after the backend took in the process's end
+  };
+  const Case cases[] = {{"the window destroyed a moment later", true}, {"the window outliving the process", false}};
+  for (const Case& c : cases) {
+    TestClient app(session(), {.windowClass = "Viewer", .linger = true});
+    app.open(WindowKind::normal, "title=Picture");
+    auto desktop = watch(app, {"live = true", "arm = *"});
+    // The server stopped: the app's end waits there, while its process is gone.
+    session().pauseServer(true);
+    app.quit();
+    const std::optional<int> exit = app.process().waitForExit(3s);
+    // The backend has taken in the process's end (its pidfd), not yet the window's.
+    const bool endSeen = desktop->runUntil(
+        [&] {
+          const auto& apps = desktop->x11().applications();
+          const auto found = apps.find(app.pid());
+          return found == apps.end() || found->second.terminated;
+        },
+        3s);
+    const auto unwatched = [&] { return !desktop->engine().watchers().contains(app.pid()); };
+    const bool toldWhileStopped = !c.serverGoesOn && desktop->runUntil(unwatched, 3s);
+    session().pauseServer(false);
+    ASSERT_TRUE(exit.has_value()) << c.what << app.process().transcript();
+    ASSERT_TRUE(endSeen) << c.what;
+    if (c.serverGoesOn) {
+      EXPECT_TRUE(desktop->waitForLog("Viewer quit on its own while a close was in flight — nothing to do", 3s))
+          << c.what << desktop->log();
+      EXPECT_TRUE(desktop->runUntil(unwatched, 3s)) << c.what;
+    } else {
+      EXPECT_TRUE(toldWhileStopped) << c.what;
+    }
+    EXPECT_EQ(desktop->log().find("closed  ←"), std::string::npos) << c.what << desktop->log();
+  }
+}
+
 TEST_F(X11Story, TheFileManagerThatDrawsTheDesktopIsNeverQuit) {
   TestClient files(session(), {.windowClass = "Files", .linger = true});
   files.open(WindowKind::desktop);
@@ -532,6 +574,30 @@ TEST_F(X11Story, AnAppThatHidesOnCloseQuitsOnlyByItsRedDot) {
       EXPECT_FALSE(aCloseIsTold(*desktop, app)) << desktop->log();
     }
   }
+}
+
+// The window an app hid on its red dot is closed for Dowsel, and the app quit; the window itself goes only with the
+// app. The server hands the gone app's window ids to the next client, as a tray app started again gets: its window
+// is the new app's, and the new app is watched.
+TEST_F(X11Story, AnAppStartedAgainAfterItsRedDotQuitIsWatched) {
+  auto first = std::make_unique<TestClient>(
+      session(), TestClient::Options{.windowClass = "Vault", .linger = true, .withdrawOnClose = true});
+  const xcb_window_t before = first->open(WindowKind::normal, "x=100 y=100 w=300 h=200 title=Passwords");
+  auto desktop = watch(*first, {"live = true", "arm = *"});
+  pressCloseButton(*desktop, before);
+  ASSERT_TRUE(desktop->waitForLog("→ QUITTING Vault — terminate() returned true", 3s)) << desktop->log();
+  ASSERT_TRUE(desktop->runUntil([&] { return !first->process().running(); }, 5s)) << desktop->log();
+  ASSERT_TRUE(desktop->waitForLog("   Vault quit cleanly", 3s)) << desktop->log();
+  first.reset();
+  // Its ids are free once the server has taken in its end.
+  X11Truth truth(connection(), session().root());
+  ASSERT_TRUE(truth.waitUntil([&] { return !truth.clientGeometry(before); }, 3s));
+
+  TestClient second(session(), {.windowClass = "Vault", .linger = true, .withdrawOnClose = true});
+  const xcb_window_t after = second.open(WindowKind::normal, "x=100 y=100 w=300 h=200 title=Passwords");
+  ASSERT_EQ(after, before) << "the server gave the new client other ids: the story needs the same";
+  ASSERT_TRUE(desktop->waitForWatcher(second.pid(), 3s)) << desktop->log();
+  EXPECT_EQ(desktop->windowsOf(second.pid()), std::vector<platform::WindowID>{after});
 }
 
 // An app whose first window is a dialog (a first start's notice, an account set-up) is watched from the moment it
