@@ -336,7 +336,10 @@ void WindowMirror::readRoot(MirrorChanges& changes) {
   const Connection::Property activeReply{xcb_get_property_reply(c, active, nullptr)};
 
   std::vector<WindowId> clients = decodeList(listReply.value());
-  if (!clients.empty()) managerLists_ = true;
+  // pekwm publishes its lists one window late (empty with its first window, without its newest): its frames are
+  // the truth there.
+  const bool listsLate = connection_.wmName().starts_with("pekwm");
+  if (!clients.empty() && !listsLate) managerLists_ = true;
   // A manager that frames windows and lists none (pekwm publishes an empty list) is followed through its frames.
   fromTree_ = !managerLists_ && connection_.wmCheckWindow() != 0;
   watchRootChildren(fromTree_);
@@ -373,7 +376,8 @@ void WindowMirror::readRoot(MirrorChanges& changes) {
     const auto found = windows_.find(w);
     return found != windows_.end() && found->second.listed;
   };
-  std::vector<WindowId> order = decodeList(stackingReply.value());
+  // The root's children are in stacking order, bottom to top, as are the frames read from them.
+  std::vector<WindowId> order = fromTree_ ? clientList_ : decodeList(stackingReply.value());
   std::erase_if(order, [&](WindowId w) { return !isListed(w); });
   // Windows the stacking list misses are at the bottom, in the client list's order.
   std::vector<WindowId> unstacked;

@@ -1075,5 +1075,18 @@ TEST_F(X11UnlistingManagerStory, TheLastWindowClosedQuitsTheAppWhoeverClosesIt) 
   }
 }
 
+// A window opened while Dowsel runs is found too, though pekwm's list names it only once the next one opens.
+TEST_F(X11UnlistingManagerStory, AWindowOpenedWhileDowselRunsIsWatched) {
+  TestClient first(session(), {.windowClass = "Notes", .linger = true});
+  first.open(WindowKind::normal, "title=Draft");
+  auto desktop = watch(first, {"live = true", "arm = *"});
+  TestClient later(session(), {.windowClass = "Mail", .linger = true});
+  const xcb_window_t inbox = later.open(WindowKind::normal, "title=Inbox");
+  EXPECT_TRUE(desktop->runUntil([&] { return desktop->x11().mirror().find(inbox) != nullptr; }, 3s));
+  EXPECT_TRUE(desktop->waitForWatcher(later.pid(), 3s)) << desktop->log();
+  // In front, as pekwm stacked it, though its stacking list does not name it yet either.
+  EXPECT_EQ(desktop->x11().mirror().stacking().back(), inbox);
+}
+
 }  // namespace
 }  // namespace dowsel::testing::x11
