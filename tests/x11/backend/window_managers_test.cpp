@@ -123,9 +123,10 @@ TEST_P(X11ManagerCloseButton, APressWithShiftHeldClosesOnlyWhereTheManagerBindsI
 
 INSTANTIATE_TEST_SUITE_P(, X11ManagerCloseButton, ::testing::ValuesIn(lightWindowManagers()),
                          [](const auto& info) { return std::string(info.param.name); });
-// One that makes its buttons windows yet answers nothing while a press is held, when installed
+// Those that make their buttons windows yet answer nothing while a press is held, when installed
 // (scripts/measure-close-buttons.sh's install line).
-INSTANTIATE_TEST_SUITE_P(Heavier, X11ManagerCloseButton, ::testing::Values(*windowManagerNamed("wmaker")),
+INSTANTIATE_TEST_SUITE_P(Heavier, X11ManagerCloseButton,
+                         ::testing::Values(*windowManagerNamed("wmaker"), *windowManagerNamed("pekwm")),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A user's button layout, where the manager reads it: the close button first, at the left end, further in, or left
