@@ -124,7 +124,7 @@ class WindowMirror {
   MirrorChanges start();
   // Takes one event; cheap: what needs reading is read at the next refresh().
   void handle(const xcb_generic_event_t& event, MirrorChanges& changes);
-  bool needsRefresh() const { return rootDirty_ || !dirty_.empty() || !placementDirty_.empty(); }
+  bool needsRefresh() const { return managerDirty_ || rootDirty_ || !dirty_.empty() || !placementDirty_.empty(); }
   // Reads what the events said changed, in one batch.
   void refresh(MirrorChanges& changes);
 

@@ -704,6 +704,24 @@ class X11BareServer : public X11Test {
   }
 };
 
+// The manager's end alone, with no other event beside it, is seen: its check window destroyed.
+TEST_F(X11BareServer, AManagersEndAloneIsSeen) {
+  X11Truth truth(connection(), session().root());
+  const xcb_window_t check = xcb_generate_id(connection());
+  xcb_create_window(connection(), 0, check, session().root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                    XCB_COPY_FROM_PARENT, 0, nullptr);
+  for (const xcb_window_t on : {session().root(), check}) {
+    xcb_change_property(connection(), XCB_PROP_MODE_REPLACE, on, truth.atom("_NET_SUPPORTING_WM_CHECK"),
+                        XCB_ATOM_WINDOW, 32, 1, &check);
+  }
+  truth.sync();
+  RealDesktop desktop(session());
+  ASSERT_TRUE(desktop.x11().windowManagerRuns());
+  xcb_destroy_window(connection(), check);
+  truth.sync();
+  EXPECT_TRUE(desktop.runUntil([&] { return !desktop.x11().windowManagerRuns(); }, 2s));
+}
+
 // What a window manager publishes: a check window on the root that names itself. Anything else is no manager.
 TEST_F(X11BareServer, OnlyACheckWindowThatNamesItselfIsAWindowManager) {
   struct Case {
