@@ -250,6 +250,12 @@ void AtspiCloseButtons::finish(Read& read, std::optional<Rect> button) {
   read.finished = true;
 }
 
+void AtspiCloseButtons::retryLater(Read& read) {
+  if (read.attempt + 1 >= maxAttempts) return finish(read, std::nullopt);
+  retries_.push_back({read.request, read.attempt + 1, monotonicUs() + (firstRetryUs << read.attempt)});
+  read.finished = true;  // answered by the retry
+}
+
 void AtspiCloseButtons::advance(Read& read) {
   // A step whose calls all failed at once has nothing to wait for: on to the next.
   do {
@@ -328,12 +334,7 @@ void AtspiCloseButtons::step(Read& read) {
         const auto pid = pidOfName_.find(app.name);
         return pid != pidOfName_.end() && pid->second == read.request.pid;
       });
-      if (own == read.applications.end()) {
-        if (read.attempt + 1 >= maxAttempts) return finish(read, std::nullopt);
-        retries_.push_back({read.request, read.attempt + 1, monotonicUs() + (firstRetryUs << read.attempt)});
-        read.finished = true;  // answered by the retry
-        return;
-      }
+      if (own == read.applications.end()) return retryLater(read);
       read.application = own->name;
       read.step = Read::Step::windows;
       call(read, {read.application, own->path, propertiesInterface, "GetAll", "org.a11y.atspi.Application"},
@@ -344,7 +345,8 @@ void AtspiCloseButtons::step(Read& read) {
       return;
     }
     case Read::Step::windows: {
-      if (read.level.empty()) return finish(read, std::nullopt);
+      // Listed before it shows its windows (GTK 4 under load): looked for again as one not yet listed.
+      if (read.level.empty()) return retryLater(read);
       read.step = Read::Step::frames;
       for (std::size_t i = 0; i < read.level.size(); ++i) {
         const std::string& path = read.level[i].path;

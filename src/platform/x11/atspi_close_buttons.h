@@ -69,6 +69,8 @@ class AtspiCloseButtons {
   void advance(Read& read);
   void step(Read& read);
   void finish(Read& read, std::optional<Rect> button);
+  // An app not on the bus yet, or with no window there yet: looked for again a while later, a few times.
+  void retryLater(Read& read);
   void failAll();
   struct Call {
     std::string destination;
