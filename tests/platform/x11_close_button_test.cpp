@@ -86,14 +86,20 @@ TEST(X11CloseButton, TheLayoutSaysWhichEndAndHowManyButtonsLieBeyondIt) {
   }
 }
 
-// metacity's frame window reaches beyond what it draws: the button is measured from the client and the extents.
-TEST(X11CloseButton, ADrawnButtonIsMeasuredFromTheVisibleFrameNotTheFrameWindow) {
+// A window under a manager that draws a 37-pixel title bar and no side borders.
+ManagedWindow drawnFramed(const Rect& frameWindow) {
   ManagedWindow w;
   w.id = 1;
   w.frame = 2;
   w.clientRect = Rect{{100, 137}, {244, 134}};
   w.extents = FrameExtents{0, 0, 37, 0};
-  w.frameRect = Rect{{74, 77}, {296, 223}};  // 26 pixels left of the client, 60 above it
+  w.frameRect = frameWindow;
+  return w;
+}
+
+// metacity's frame window reaches beyond what it draws: the button is measured from the client and the extents.
+TEST(X11CloseButton, ADrawnButtonIsMeasuredFromTheVisibleFrameNotTheFrameWindow) {
+  const ManagedWindow w = drawnFramed(Rect{{74, 77}, {296, 223}});  // 26 pixels left of the client, 60 above it
   EXPECT_EQ(w.visibleFrame(), (Rect{{100, 100}, {244, 171}}));
   // Its measures: 4 in from the right end, 4 below the top, 5 above the title bar's bottom.
   EXPECT_EQ(tested(w, frameStyleFor("Metacity")), (Rect{{312, 104}, {28, 28}}));
@@ -102,12 +108,7 @@ TEST(X11CloseButton, ADrawnButtonIsMeasuredFromTheVisibleFrameNotTheFrameWindow)
 // Where the layout puts a drawn button: mirrored at the left end, further in by a button and the measured gap for
 // each button beyond it; with no gap measured, or beyond the title bar, nowhere.
 TEST(X11CloseButton, ADrawnButtonLiesWhereTheLayoutPutsIt) {
-  ManagedWindow w;
-  w.id = 1;
-  w.frame = 2;
-  w.clientRect = Rect{{100, 137}, {244, 134}};
-  w.extents = FrameExtents{0, 0, 37, 0};
-  w.frameRect = w.clientRect;
+  const ManagedWindow w = drawnFramed(Rect{{100, 137}, {244, 134}});
   using Side = FrameStyle::Side;
   const struct {
     const char* manager;
