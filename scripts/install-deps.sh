@@ -26,8 +26,9 @@ else
     # tests.
     libsystemd-dev at-spi2-core libgtk-3-dev libgtk-4-dev
     # The close-button harness runs under each window manager that shows a close button its own way; xfwm4 reads
-    # its settings over a session bus (xfconf), marco needs MATE's settings schemas.
-    xfwm4 xfconf metacity marco mate-settings-daemon-common fluxbox icewm awesome jwm i3-wm)
+    # its settings over a session bus (xfconf), marco needs MATE's settings schemas and draws with MATE's default
+    # theme (Menta, in mate-themes), as on a MATE desktop.
+    xfwm4 xfconf metacity marco mate-settings-daemon-common mate-themes fluxbox icewm awesome jwm i3-wm)
 fi
 packages+=("$@")
 

@@ -2,6 +2,9 @@
 // the drawn geometry of a style, or nothing; always from the visible frame, never the frame window's reach.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "platform/posix/temporary_folder.h"
 #include "platform/x11/close_button.h"
 
 namespace dowsel::platform::x11 {
@@ -175,6 +178,54 @@ TEST(X11CloseButton, AButtonSmallerThanTheMarginIsAnsweredAtItsCentre) {
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->size, (Size{0, 0}));
   EXPECT_EQ(answer->origin, (Point{491.5, 107.5}));
+}
+
+// marco's frames follow its theme: Debian's MATE default (Menta) sets the two ends apart, and its built-in frames,
+// where no theme is installed, are smaller. Measured as the table in close_button.cpp says.
+TEST(X11CloseButton, MarcosButtonFollowsItsTheme) {
+  ManagedWindow w;
+  w.id = 1;
+  w.frame = 2;
+  w.clientRect = Rect{{101, 131}, {400, 300}};
+  w.extents = FrameExtents{1, 1, 31, 1};
+  w.frameRect = Rect{{100, 100}, {402, 332}};
+  using Side = FrameStyle::Side;
+  const struct {
+    const char* theme;
+    Side side;
+    int beyond;
+    Rect expected;
+  } cases[] = {
+      {"Menta", Side::right, 0, {{473, 101}, {28, 28}}},
+      {"Menta", Side::left, 0, {{104, 101}, {28, 28}}},
+      {"Menta", Side::right, 1, {{445, 101}, {28, 28}}},
+      {"BlueMenta", Side::right, 0, {{473, 101}, {28, 28}}},
+      {"", Side::right, 0, {{472, 101}, {27, 27}}},
+      {"Another", Side::right, 0, {{472, 101}, {29, 29}}},  // unmeasured: a square as tall as the title bar
+  };
+  for (const auto& c : cases) {
+    FrameStyle style = frameStyleFor("Metacity (Marco)", c.theme);
+    style.closeSide = c.side;
+    style.buttonsBeyondClose = c.beyond;
+    EXPECT_EQ(tested(w, style), c.expected) << c.theme << " " << (c.side == Side::left ? "left" : "right");
+  }
+}
+
+TEST(X11CloseButton, MarcosThemeIsTheSettingWhereAFolderHoldsIt) {
+  const posix::TemporaryFolder user("dowsel-themes");
+  const posix::TemporaryFolder system("dowsel-themes");
+  std::filesystem::create_directories(system.path() + "/Menta/metacity-1");
+  std::filesystem::create_directories(user.path() + "/Mine/metacity-1");
+  std::filesystem::create_directories(system.path() + "/GtkOnly/gtk-3.0");
+  const std::vector<std::string> folders{user.path(), system.path()};
+  const struct {
+    std::optional<std::string> setting;
+    std::string expected;
+  } cases[] = {
+      {"Menta", "Menta"},   {"Mine", "Mine"},     {"Missing", ""}, {"GtkOnly", ""},
+      {std::nullopt, ""},   {"", ""},             {"../Menta", ""}, {"..", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(metaFrameTheme(c.setting, folders), c.expected) << c.setting.value_or("none");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/x11/close_button.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
@@ -48,25 +49,33 @@ std::optional<Rect> drawnButton(const FrameExtents& e, const FrameStyle& style, 
   const double width = height + style.extraWidth;
   if (style.buttonsBeyondClose > 0 && !style.buttonGap) return std::nullopt;
   const double beyond = style.buttonsBeyondClose * (width + style.buttonGap.value_or(0));
-  const double fromEnd = style.endInset + beyond;
+  const bool right = style.closeSide == FrameStyle::Side::right;
+  const double fromEnd = (right ? style.endInset : style.leftEndInset.value_or(style.endInset)) + beyond;
   if (titleHeight < 4 || height < 1 || strip.size.width < fromEnd + width) return std::nullopt;
-  const double x = style.closeSide == FrameStyle::Side::right ? strip.origin.x + strip.size.width - fromEnd - width
-                                                              : strip.origin.x + fromEnd;
+  const double x = right ? strip.origin.x + strip.size.width - fromEnd - width : strip.origin.x + fromEnd;
   return Rect{{x, titleTop + style.topInset}, {width, height}};
 }
 
 }  // namespace
 
-FrameStyle frameStyleFor(const std::string& windowManagerName) {
+FrameStyle frameStyleFor(const std::string& windowManagerName, const std::string& theme) {
   struct Known {
     std::string_view name;  // as the check window names it; a name that starts so
     FrameStyle style;
   };
+  // marco draws with its metacity-1 theme: Debian's MATE default, measured as the rest; its built-in frames where
+  // none is installed; any other theme, unmeasured, a square as tall as the title bar (below).
+  if (windowManagerName.starts_with("Metacity (Marco)")) {
+    if (theme.empty()) return {.endInset = 2, .topInset = 0, .bottomInset = 3, .buttonGap = 2};
+    if (theme == "Menta" || theme == "BlueMenta") {  // one frame geometry
+      return {.endInset = 0, .leftEndInset = 3, .topInset = 0, .bottomInset = 2, .buttonGap = 0};
+    }
+    return FrameStyle{.bordersInTop = 2};
+  }
   // Measured under each manager's default theme on Debian 12 by pressing every pixel at the title bar's ends, the
   // gap with a button beyond the close button (scripts/measure-close-buttons.sh --left, --layout). Managers that make
   // their buttons windows draw none: until its window is found, the button has no position rather than a guess.
   static const Known known[] = {
-      {"Metacity (Marco)", {.endInset = 2, .topInset = 0, .bottomInset = 3, .buttonGap = 2}},
       {"Metacity", {.endInset = 4, .topInset = 4, .bottomInset = 5, .buttonGap = 6}},
       {"Mutter", {.endInset = 4, .topInset = 4, .bottomInset = 5, .buttonGap = 6}},
       {"KWin", {.endInset = 6, .topInset = 6, .bottomInset = 7, .buttonGap = 6}},
@@ -99,6 +108,17 @@ std::optional<Rect> closeButtonRect(const ManagedWindow& window, const FrameStyl
   if (!style.drawsButtons) return std::nullopt;
   if (const std::optional<Rect> drawn = drawnButton(*e, style, strip)) return answered(*drawn);
   return std::nullopt;
+}
+
+std::string metaFrameTheme(const std::optional<std::string>& themeSetting, const std::vector<std::string>& themeFolders) {
+  if (!themeSetting || themeSetting->empty() || themeSetting->find('/') != std::string::npos || *themeSetting == "..") {
+    return {};
+  }
+  for (const std::string& folder : themeFolders) {
+    std::error_code error;
+    if (std::filesystem::is_directory(folder + "/" + *themeSetting + "/metacity-1", error)) return *themeSetting;
+  }
+  return {};
 }
 
 }  // namespace dowsel::platform::x11

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/geometry.h"
 #include "platform/x11/window_mirror.h"
@@ -17,8 +18,10 @@ struct FrameStyle {
   int buttonsBeyondClose = 0;  // between it and its end (openbox's window icon before it, say)
   // The close button where the manager draws it rather than making it a window: measured in the title bar (below
   // the frame's top border, inside its side borders), in pixels from the title bar's end, top and bottom, so that
-  // it follows the title bar's height as the font sets it. The same measures hold at the left end, mirrored.
+  // it follows the title bar's height as the font sets it. The same measures hold at the left end, mirrored, but
+  // for the inset from the end where a theme sets the two ends apart.
   double endInset = 0;
+  std::optional<double> leftEndInset = std::nullopt;
   double topInset = 0;
   double bottomInset = 0;
   double extraWidth = 0;  // beyond its height
@@ -32,7 +35,13 @@ struct FrameStyle {
   bool drawsButtons = true;
 };
 
-FrameStyle frameStyleFor(const std::string& windowManagerName);
+// theme: the frame theme the manager draws with, where it reads one and it is installed (marco's metacity-1
+// theme, metaFrameTheme()); empty for none.
+FrameStyle frameStyleFor(const std::string& windowManagerName, const std::string& theme = {});
+
+// The metacity-1 theme marco draws its frames with: its GSettings theme, when one of `themeFolders` (~/.themes,
+// then themes/ of each XDG data folder) holds it; empty when none does, and marco draws its built-in frames.
+std::string metaFrameTheme(const std::optional<std::string>& themeSetting, const std::vector<std::string>& themeFolders);
 
 // Where the window manager draws the window's close button, on the root. None where nothing says where it is:
 // no title bar (a tiling manager, a window without decorations, a title bar the app draws itself) — the window

@@ -144,7 +144,17 @@ bool X11Desktop::setUp(std::string& problem) {
 }
 
 void X11Desktop::managerChanged() {
-  frameStyle_ = frameStyleFor(connection_->wmName());
+  std::string theme;
+  if (connection_->wmName().starts_with("Metacity (Marco)")) {
+    std::vector<std::string> themeFolders;
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+      themeFolders.push_back(std::string(home) + "/.themes");
+    }
+    // Where marco itself looks, whichever folders name the apps.
+    for (const std::string& data : DesktopEntries::dataFolders()) themeFolders.push_back(data + "/themes");
+    theme = metaFrameTheme(gsettingsString("org.mate.Marco.general", "theme"), themeFolders);
+  }
+  frameStyle_ = frameStyleFor(connection_->wmName(), theme);
   const ClosePlace place = closePlaceFor(connection_->wmName(), openboxConfigFile(), configFolders(), gsettingsString);
   frameStyle_.closeSide = place.side;
   frameStyle_.buttonsBeyondClose = place.buttonsBeyond;

@@ -55,6 +55,18 @@ class X11CloseButtonPresses : public X11Test {
     return {window, button ? button->insetBy(-2, -2) : Rect{}};
   }
 
+  // The top-level window the server finds at that point of the root, shapes counted.
+  xcb_window_t topLevelAt(const Point& at) {
+    xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+        connection(),
+        xcb_translate_coordinates(connection(), session().root(), session().root(), static_cast<std::int16_t>(at.x),
+                                  static_cast<std::int16_t>(at.y)),
+        nullptr);
+    const xcb_window_t child = reply != nullptr ? reply->child : XCB_NONE;
+    std::free(reply);
+    return child;
+  }
+
   // Inside the rectangle, at its centre and each corner, the manager closes the window; just beside, it does not.
   void pressEveryPlace(std::string_view manager, bool framesLate = false,
                        Release release = Release::onceThePressIsTaken) {
@@ -79,9 +91,11 @@ class X11CloseButtonPresses : public X11Test {
       };
       const Point at{along(button.origin.x, button.size.width, place.x),
                      along(button.origin.y, button.size.height, place.y)};
+      // A corner the frame's shape cuts off (a theme's rounded corner) is the window's behind, not the button's.
+      const bool framed = topLevelAt(at) == truth.frameWindow(window);
       const auto closes = pressAsksToClose(input, truth, app, sentinel, window, at, {}, release);
       ASSERT_TRUE(closes) << manager << " stopped answering";
-      EXPECT_EQ(*closes, place.inside) << manager << ", " << place.what << ": " << at.x << "," << at.y
+      EXPECT_EQ(*closes, place.inside && framed) << manager << ", " << place.what << ": " << at.x << "," << at.y
                                        << " of the button at " << button.origin.x << "," << button.origin.y << " "
                                        << button.size.width << "x" << button.size.height;
       app.close(window);
