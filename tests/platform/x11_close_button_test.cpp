@@ -10,17 +10,20 @@
 namespace dowsel::platform::x11 {
 namespace {
 
-// A client of 400 × 300 at (100, 120) on the root, framed with a 1-pixel border and a 20-pixel top, and a frame
-// window exactly that size.
-ManagedWindow framed() {
+// A client at that place on the root, in a frame of those extents, whose frame window lies there.
+ManagedWindow framedAt(const Rect& client, const FrameExtents& extents, const Rect& frameWindow) {
   ManagedWindow w;
   w.id = 1;
   w.frame = 2;
-  w.clientRect = Rect{{100, 120}, {400, 300}};
-  w.extents = FrameExtents{1, 1, 20, 1};
-  w.frameRect = Rect{{99, 100}, {402, 321}};
+  w.clientRect = client;
+  w.extents = extents;
+  w.frameRect = frameWindow;
   return w;
 }
+
+// A client of 400 × 300 at (100, 120) on the root, framed with a 1-pixel border and a 20-pixel top, and a frame
+// window exactly that size.
+ManagedWindow framed() { return framedAt({{100, 120}, {400, 300}}, {1, 1, 20, 1}, {{99, 100}, {402, 321}}); }
 
 // A button window, given on the root; the mirror holds it relative to the client.
 TitleWindow button(const ManagedWindow& w, Rect onRoot, std::string name = {}) {
@@ -91,13 +94,7 @@ TEST(X11CloseButton, TheLayoutSaysWhichEndAndHowManyButtonsLieBeyondIt) {
 
 // A window under a manager that draws a 37-pixel title bar and no side borders.
 ManagedWindow drawnFramed(const Rect& frameWindow) {
-  ManagedWindow w;
-  w.id = 1;
-  w.frame = 2;
-  w.clientRect = Rect{{100, 137}, {244, 134}};
-  w.extents = FrameExtents{0, 0, 37, 0};
-  w.frameRect = frameWindow;
-  return w;
+  return framedAt({{100, 137}, {244, 134}}, {0, 0, 37, 0}, frameWindow);
 }
 
 // metacity's frame window reaches beyond what it draws: the button is measured from the client and the extents.
@@ -183,12 +180,8 @@ TEST(X11CloseButton, AButtonSmallerThanTheMarginIsAnsweredAtItsCentre) {
 // marco's frames follow its theme: Debian's MATE default (Menta) sets the two ends apart, and its built-in frames,
 // where no theme is installed, are smaller. Measured as the table in close_button.cpp says.
 TEST(X11CloseButton, MarcosButtonFollowsItsTheme) {
-  ManagedWindow w;
-  w.id = 1;
-  w.frame = 2;
-  w.clientRect = Rect{{101, 131}, {400, 300}};
-  w.extents = FrameExtents{1, 1, 31, 1};
-  w.frameRect = Rect{{100, 100}, {402, 332}};
+  // Menta's frame: a 31-pixel title bar and 1-pixel borders.
+  const ManagedWindow w = framedAt({{101, 131}, {400, 300}}, {1, 1, 31, 1}, {{100, 100}, {402, 332}});
   using Side = FrameStyle::Side;
   const struct {
     const char* theme;
