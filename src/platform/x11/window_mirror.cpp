@@ -340,7 +340,7 @@ void WindowMirror::readRoot(MirrorChanges& changes) {
   // the truth there.
   const bool listsLate = connection_.wmName().starts_with("pekwm");
   if (!clients.empty() && !listsLate) managerLists_ = true;
-  // A manager that frames windows and lists none (pekwm publishes an empty list) is followed through its frames.
+  // A manager that frames windows and lists none, or lists them late, is followed through its frames.
   fromTree_ = !managerLists_ && connection_.wmCheckWindow() != 0;
   watchRootChildren(fromTree_);
   if (fromTree_) clients = readFramedClients();
